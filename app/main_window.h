@@ -1,0 +1,13 @@
+// The main window and the handles that live from start-up to exit.
+#pragma once
+
+#include <windows.h>
+
+extern HINSTANCE AppInstance;
+extern HWND MainWindow;
+extern HWND PaletteWindow;
+extern int ChildWindowCount;
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void RegisterChildClass(const char* className, WNDPROC procedure);
+HWND CreateChildWindow(HWND parent, const char* className, int width, int height, DWORD exStyle);

@@ -1,0 +1,3 @@
+// See windows.h.
+#pragma once
+#include "base.h"

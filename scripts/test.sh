@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Zanso and runs every test.
+# Under CI (CI=true) it also runs the suite once with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the fuzz targets for a bounded number of inputs.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$top/build" -DZANSO_WERROR=ON
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+
+if [ "${CI:-}" = "true" ]; then
+  echo "== sanitizer build"
+  "$top/scripts/build.sh" "$top/build-asan" -DZANSO_WERROR=ON -DZANSO_SANITIZE=ON \
+    -DZANSO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
+  echo "== fuzzing"
+  "$top/scripts/build.sh" "$top/build-fuzz" -DZANSO_FUZZ=ON -DZANSO_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "$top/scripts/fuzz.sh" "$top/build-fuzz" 20000
+fi
