@@ -1,0 +1,110 @@
+// Start-up of the real program under Xvfb: the time from process start to the painted main
+// window, and the resident memory a second later; medians of several runs, with a full
+// 400 x 400 map loaded and without a map.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x11_harness.h"
+
+namespace {
+
+constexpr double TARGET_MS = 80.0;
+constexpr double TARGET_MB = 30.0;
+constexpr int RUNS = 9;
+
+double ResidentMb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string WriteFullMap()
+{
+    std::string path = "/tmp/zanso-startup-" + std::to_string(getpid()) + ".map";
+    std::ofstream file(path, std::ios::binary);
+    const unsigned char header[14] = {'Z', 'A', 'N', 'S', 'O', 0, 0x90, 1, 0, 0, 0x90, 1, 0, 0};
+    file.write(reinterpret_cast<const char*>(header), sizeof header);
+    std::vector<char> cells(400 * 400);
+    for (size_t i = 0; i < cells.size(); i++) {
+        cells[i] = (char)(i % 44 + 1);
+    }
+    file.write(cells.data(), (std::streamsize)cells.size());
+    return path;
+}
+
+bool Measure(e2e::XSession& session, const std::string& program, const std::vector<std::string>& args,
+             double* ms, double* mb)
+{
+    double start = e2e::NowMs();
+    pid_t pid = session.Spawn(program, args);
+    e2e::WindowInfo window;
+    // Painted: the view's top-left margin, black, has reached the screen.
+    bool shown = pid > 0 && session.WaitWindow("Zanso", 5000, &window) && session.WaitPixel(window, 2, 22, 0, 5000);
+    *ms = e2e::NowMs() - start;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    *mb = ResidentMb(pid);
+    if (shown) {
+        session.RequestClose(window);
+    }
+    session.WaitExit(pid, 3000);
+    return shown;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH_TO_ZANSO\n", argv[0]);
+        return 2;
+    }
+    e2e::XSession session;
+    if (!session.Ok()) {
+        std::fprintf(stderr, "startup_bench: Xvfb did not start\n");
+        return 2;
+    }
+    std::string map = WriteFullMap();
+    int failures = 0;
+    for (bool withMap : {false, true}) {
+        std::vector<double> times, sizes;
+        for (int run = 0; run < RUNS; run++) {
+            double ms = 0, mb = 0;
+            std::vector<std::string> args;
+            if (withMap) {
+                args.push_back(map);
+            }
+            if (!Measure(session, argv[1], args, &ms, &mb)) {
+                std::fprintf(stderr, "startup_bench: the window did not appear\n");
+                return 1;
+            }
+            times.push_back(ms);
+            sizes.push_back(mb);
+        }
+        double ms = Median(times), mb = Median(sizes);
+        std::printf("%-22s painted window %6.1f ms (target %.0f, ratio %.2f)  resident %5.1f MB (target %.0f, ratio %.2f)\n",
+                    withMap ? "400 x 400 map loaded:" : "no map:", ms, TARGET_MS, ms / TARGET_MS, mb, TARGET_MB,
+                    mb / TARGET_MB);
+        failures += (ms > TARGET_MS || mb > TARGET_MB) ? 1 : 0;
+    }
+    unlink(map.c_str());
+    return failures == 0 ? 0 : 1;
+}

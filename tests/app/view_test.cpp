@@ -1,0 +1,213 @@
+// The map view's geometry and scrolling in the running program.
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "document/map_grid.h"
+#include "tests/app/scenario.h"
+#include "view/map_view.h"
+
+using namespace scenario;
+
+namespace {
+
+// The main window's first size: a 345 x 400 surface whose client area lies below the menu
+// bar; the view fills it, inside a 2-pixel edge on every side.
+constexpr int VIEW_CLIENT_WIDTH = 345 - 2 * VIEW_EDGE;
+constexpr int VIEW_CLIENT_HEIGHT = 400 - MENU_BAR_HEIGHT - 2 * VIEW_EDGE;
+
+TEST(ViewGeometry, CellFromClientCountsTheMarginAsTheFirstCell)
+{
+    struct {
+        int scrollX, scrollY, x, y, column, row;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0},    {0, 0, 2, 2, 0, 0},     {0, 0, 18, 0, 0, 0},     {0, 0, 19, 0, 1, 0},
+        {35, 0, 0, 0, 2, 0},   {0, 0, -40, -7, 0, 0},  {0, 16, 0, 19, 0, 2},    {0, 0, 16 * 16 + 3, 0, 16, 0},
+        {100, 200, 5, 5, 6, 12},
+    };
+    for (const auto& c : cases) {
+        ScrollX = c.scrollX;
+        ScrollY = c.scrollY;
+        CellPos cell = CellFromClient(c.x, c.y);
+        EXPECT_EQ(cell.column, c.column) << c.scrollX << " " << c.x;
+        EXPECT_EQ(cell.row, c.row) << c.scrollY << " " << c.y;
+    }
+    ScrollX = ScrollY = 0;
+    CellPos negative = CellFromLParam(MAKELPARAM(-5, 40));
+    EXPECT_EQ(negative.column, 0);
+    EXPECT_EQ(negative.row, 2);
+}
+
+TEST(MapView, InvalidateCellAsksForTheCellsSquareOnly)
+{
+    headless::Start({});
+    struct {
+        int scrollX, scrollY, column, row;
+        RECT expected;
+    } cases[] = {
+        {0, 0, 0, 0, {3, 3, 20, 20}},
+        {0, 0, 2, 1, {35, 19, 52, 36}},
+        {10, 0, 1, 0, {9, 3, 26, 20}},
+        {0, 0, 30, 0, {0, 0, 0, 0}},  // outside the client area: nothing to repaint
+    };
+    for (const auto& c : cases) {
+        ScrollX = c.scrollX;
+        ScrollY = c.scrollY;
+        ValidateRect(ViewWindow, nullptr);
+        InvalidateCell(c.column, c.row);
+        RECT update = {};
+        GetUpdateRect(ViewWindow, &update, FALSE);
+        EXPECT_EQ(update.left, c.expected.left) << c.column;
+        EXPECT_EQ(update.top, c.expected.top) << c.column;
+        EXPECT_EQ(update.right, c.expected.right) << c.column;
+        EXPECT_EQ(update.bottom, c.expected.bottom) << c.column;
+    }
+    ScrollX = ScrollY = 0;
+}
+
+TEST(MapView, ASmallMapNeedsNoScrollBars)
+{
+    headless::Start({});
+    EXPECT_EQ(ViewWidth, VIEW_CLIENT_WIDTH);
+    EXPECT_EQ(ViewHeight, VIEW_CLIENT_HEIGHT);
+    EXPECT_EQ(ScrollX, 0);
+    EXPECT_EQ(ScrollY, 0);
+    EXPECT_EQ(ViewPixel(VIEW_CLIENT_WIDTH - 1, VIEW_CLIENT_HEIGHT - 1), BLACK);
+}
+
+class LargeMapView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::Start({WriteMap("large.map", 400, 400, {})});
+        ASSERT_EQ(MapWidth, 400);
+        width_ = VIEW_CLIENT_WIDTH - SCROLL_BAR;
+        height_ = VIEW_CLIENT_HEIGHT - SCROLL_BAR;
+        barY_ = height_ + SCROLL_BAR / 2;
+    }
+    // Clicks the horizontal bar at x in view client pixels.
+    void ClickBar(int x) { ClickView(x, barY_); }
+    int width_ = 0, height_ = 0, barY_ = 0;
+};
+
+TEST_F(LargeMapView, BothBarsAppearAndTakeTheirRoomFromTheClientArea)
+{
+    EXPECT_EQ(ViewWidth, width_);
+    EXPECT_EQ(ViewHeight, height_);
+    EXPECT_EQ(HorzScrollInfo.nMax, 400 * 16 + 6 - 1);
+    EXPECT_EQ((int)HorzScrollInfo.nPage, width_);
+    EXPECT_EQ((int)VertScrollInfo.nPage, height_);
+}
+
+TEST_F(LargeMapView, ArrowsStepOnePixelAndPagesOneClientWidthAndStopAtTheEnds)
+{
+    ClickBar(width_ - SCROLL_BAR / 2);
+    EXPECT_EQ(ScrollX, 1);
+    // The grid line of column 0 has moved one pixel to the left.
+    EXPECT_EQ(ViewPixel(2, 10), GRID);
+
+    ClickBar(SCROLL_BAR / 2);
+    EXPECT_EQ(ScrollX, 0);
+    int presents = headless::PresentCount(MainSurface());
+    ClickBar(SCROLL_BAR / 2);
+    EXPECT_EQ(ScrollX, 0);
+    EXPECT_EQ(headless::PresentCount(MainSurface()), presents) << "a step at the end repainted the view";
+
+    ClickBar(width_ - SCROLL_BAR - 4);
+    EXPECT_EQ(ScrollX, width_);
+    const int last = 400 * 16 + 6 - width_;
+    for (int i = 0; i < 40 && ScrollX < last; i++) {
+        ClickBar(width_ - SCROLL_BAR - 4);
+    }
+    EXPECT_EQ(ScrollX, last);
+    ClickBar(width_ - SCROLL_BAR / 2);
+    EXPECT_EQ(ScrollX, last);
+    // After running into the end, one step back moves the view at once.
+    ClickBar(SCROLL_BAR / 2);
+    EXPECT_EQ(ScrollX, last - 1);
+}
+
+TEST_F(LargeMapView, HoldingAnArrowRepeatsTheStep)
+{
+    int sx, sy;
+    ViewToScreen(width_ - SCROLL_BAR / 2, barY_, &sx, &sy);
+    headless::MovePointer(sx, sy);
+    headless::Press();
+    EXPECT_EQ(ScrollX, 1);
+    headless::AdvanceClock(1000);
+    headless::Release();
+    EXPECT_GT(ScrollX, 5);
+    int held = ScrollX;
+    headless::AdvanceClock(1000);
+    EXPECT_EQ(ScrollX, held);
+}
+
+TEST_F(LargeMapView, DraggingTheThumbMovesTheViewWithIt)
+{
+    // The thumb starts right of the left arrow; drag it to the far end and back.
+    int sx, sy;
+    ViewToScreen(SCROLL_BAR + 3, barY_, &sx, &sy);
+    headless::MovePointer(sx, sy);
+    headless::Press();
+    headless::MovePointer(sx + 60, sy);
+    int middle = ScrollX;
+    EXPECT_GT(middle, 0);
+    headless::MovePointer(sx + 2000, sy);
+    EXPECT_EQ(ScrollX, 400 * 16 + 6 - width_);
+    headless::MovePointer(sx + 60, sy);
+    EXPECT_EQ(ScrollX, middle);
+    headless::Release();
+    EXPECT_EQ(ScrollX, middle);
+    // The vertical bar's thumb moves ScrollY the same way.
+    ViewToScreen(width_ + SCROLL_BAR / 2, SCROLL_BAR + 3, &sx, &sy);
+    headless::MovePointer(sx, sy);
+    headless::Press();
+    headless::MovePointer(sx, sy + 60);
+    headless::Release();
+    EXPECT_GT(ScrollY, 0);
+}
+
+TEST(MainWindow, AResizeLaysTheViewOutAgain)
+{
+    headless::Start({});
+    headless::ResizeSurface(MainSurface(), 600, 500);
+    EXPECT_EQ(ViewWidth, 600 - 2 * VIEW_EDGE);
+    EXPECT_EQ(ViewHeight, 500 - MENU_BAR_HEIGHT - 2 * VIEW_EDGE);
+    RECT view;
+    GetWindowRect(ViewWindow, &view);
+    EXPECT_EQ(view.right - view.left, 600);
+    EXPECT_EQ(ViewPixel(ViewWidth - 1, ViewHeight - 1), BLACK);
+    // A window too small for the map gets scroll bars.
+    headless::ResizeSurface(MainSurface(), 200, 200);
+    EXPECT_EQ(ViewWidth, 200 - 2 * VIEW_EDGE - SCROLL_BAR);
+}
+
+TEST(MainWindow, ClosingEndsTheProgramWithExitCodeZero)
+{
+    headless::Start({});
+    headless::RequestClose(MainSurface());
+    headless::RunUntilIdle();
+    ASSERT_TRUE(headless::Finished());
+    EXPECT_EQ(headless::ExitCode(), 0);
+}
+
+TEST(MainWindow, AFileThatCannotBeReadEndsTheStartWithoutAWindow)
+{
+    headless::Start({testing::TempDir() + "missing.map"});
+    headless::RunUntilIdle();
+    ASSERT_TRUE(headless::Finished());
+    EXPECT_EQ(headless::ExitCode(), 0);
+    EXPECT_FALSE(IsWindow(MainWindow));
+    for (const headless::SurfaceInfo& info : headless::Surfaces()) {
+        EXPECT_FALSE(info.visible) << info.title;
+    }
+}
+
+TEST(MainWindow, TheTitleNamesTheFileFromTheCommandLine)
+{
+    headless::Start({WriteMap("level1.map", 16, 16, {})});
+    headless::SurfaceInfo info;
+    ASSERT_TRUE(headless::GetSurface(MainSurface(), &info));
+    EXPECT_EQ(info.title, "Zanso  <level1.map>");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The real program on a real X display: start-up, the map on the command line, scrolling by
+// the scroll bars, resizing and closing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x11_harness.h"
+
+namespace {
+
+// The window's layout: the menu bar strip, then the view's 2-pixel client edge.
+constexpr int MENU_BAR_HEIGHT = 20;
+constexpr int VIEW_LEFT = 2;
+constexpr int VIEW_TOP = MENU_BAR_HEIGHT + 2;
+constexpr int BAR = 17;
+constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t WHITE = 0xFFFFFF;
+constexpr uint32_t CELL_GREY = 0xC0C0C0;
+constexpr uint32_t GRID = 0x646400;
+
+struct MapCell {
+    int column, row, chip;
+};
+
+std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
+{
+    std::string path = testing::TempDir() + name;
+    std::vector<unsigned char> bytes = {'Z', 'A', 'N', 'S', 'O', 0};
+    for (int value : {width, height}) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back((unsigned char)(value >> shift));
+        }
+    }
+    std::vector<unsigned char> grid((size_t)width * height, 0);
+    for (const MapCell& cell : cells) {
+        grid[(size_t)cell.row * width + cell.column] = (unsigned char)cell.chip;
+    }
+    bytes.insert(bytes.end(), grid.begin(), grid.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    return path;
+}
+
+class RealProgram : public testing::Test {
+protected:
+    void Start(const std::vector<std::string>& args)
+    {
+        ASSERT_TRUE(session_.Ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        pid_ = session_.Spawn(ZANSO_BINARY, args);
+        ASSERT_GT(pid_, 0);
+        ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
+        // The view's top-left margin is black once the first frame is on screen.
+        ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT, VIEW_TOP, BLACK, 5000));
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            session_.RequestClose(window_);
+            session_.WaitExit(pid_, 3000);
+        }
+    }
+
+    // Saves a picture of the window for a developer when a check fails.
+    void Keep(const e2e::Shot& shot, const char* name)
+    {
+        if (HasFailure()) {
+            shot.SavePng(testing::TempDir() + name);
+        }
+    }
+
+    // Client x, in the view, of the first whole white chip's left outline in the top row.
+    int FirstWhiteChipLeft(const e2e::Shot& shot, int viewWidth)
+    {
+        int y = VIEW_TOP + 3 + 8;
+        for (int x = 0; x + 1 < viewWidth; x++) {
+            if (shot.At(VIEW_LEFT + x, y) == GRID && shot.At(VIEW_LEFT + x + 1, y) == WHITE) {
+                return x;
+            }
+        }
+        return -1000;
+    }
+
+    e2e::XSession session_;
+    e2e::WindowInfo window_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(RealProgram, StartsWithItsTitleAndTheThreeMenuTitles)
+{
+    Start({});
+    EXPECT_EQ(window_.title, "Zanso");
+    e2e::Shot shot = session_.Capture(window_);
+    // The menu bar shows three titles: three runs of dark text pixels separated by gaps.
+    std::vector<bool> inked(shot.width, false);
+    for (int y = 0; y < MENU_BAR_HEIGHT; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            uint32_t p = shot.At(x, y);
+            int luminance = (int)((p >> 16) & 255) + (int)((p >> 8) & 255) + (int)(p & 255);
+            if (luminance < 3 * 100) {
+                inked[x] = true;
+            }
+        }
+    }
+    int runs = 0;
+    int gap = 100;
+    for (int x = 0; x < shot.width; x++) {
+        if (inked[x]) {
+            if (gap >= 8) {
+                runs++;
+            }
+            gap = 0;
+        } else {
+            gap++;
+        }
+    }
+    EXPECT_EQ(runs, 3);
+    Keep(shot, "menu_bar.png");
+}
+
+TEST_F(RealProgram, ShowsTheMapNamedOnTheCommandLine)
+{
+    std::string path = WriteMap("shown.map", 16, 16, {{0, 0, 44}, {2, 1, 44}});
+    Start({path});
+    EXPECT_EQ(window_.title, "Zanso  <shown.map>");
+    e2e::Shot shot = session_.Capture(window_);
+    auto at = [&](int contentX, int contentY) { return shot.At(VIEW_LEFT + contentX, VIEW_TOP + contentY); };
+    struct Expect {
+        int x, y;
+        uint32_t rgb;
+    } expected[] = {
+        {1, 1, BLACK},                        // the margin in front of the first row and column
+        {3, 10, GRID},                        // the left outline of cell (0, 0), drawn over the chip
+        {10, 10, WHITE},                      // the plain floor chip in cell (0, 0)
+        {16 + 3 + 8, 10, CELL_GREY},          // the empty cell (1, 0)
+        {16 + 3 + 16, 10, GRID},              // the line between cells (1, 0) and (2, 0)
+        {2 * 16 + 3 + 8, 16 + 3 + 8, WHITE},  // the chip in cell (2, 1)
+        {16 * 16 + 3, 100, GRID},             // the last column's right outline
+        {16 * 16 + 5, 100, BLACK},            // beyond the content
+        {100, 16 * 16 + 5, BLACK},
+    };
+    for (const Expect& e : expected) {
+        EXPECT_EQ(at(e.x, e.y), e.rgb) << "at content pixel " << e.x << ", " << e.y;
+    }
+    Keep(shot, "map_shown.png");
+}
+
+TEST_F(RealProgram, ScrollBarClicksMoveTheViewByItsGeometry)
+{
+    std::vector<MapCell> cells;
+    for (int column = 0; column < 400; column += 10) {
+        cells.push_back({column, 0, 44});
+    }
+    Start({WriteMap("large.map", 400, 400, cells)});
+    int viewWidth = window_.width - 2 * VIEW_LEFT - BAR;
+    int viewHeight = window_.height - VIEW_TOP - 2 - BAR;
+    int barY = VIEW_TOP + viewHeight + BAR / 2;
+
+    e2e::Shot shot = session_.Capture(window_);
+    EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), 3);
+
+    // The right arrow scrolls by one pixel.
+    session_.Click(window_, VIEW_LEFT + viewWidth - BAR / 2, barY);
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 2, VIEW_TOP + 3 + 8, GRID, 2000));
+    shot = session_.Capture(window_);
+    EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), 2);
+
+    // The page area right of the thumb scrolls by one client width.
+    session_.Click(window_, VIEW_LEFT + viewWidth - BAR - 10, barY);
+    int scroll = 1 + viewWidth;
+    int expectedLeft = (scroll + 159) / 160 * 160 + 3 - scroll;
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 1, VIEW_TOP + 3 + 8, WHITE, 2000));
+    shot = session_.Capture(window_);
+    EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft);
+
+    // The left arrow steps back by one pixel.
+    session_.Click(window_, VIEW_LEFT + BAR / 2, barY);
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 2, VIEW_TOP + 3 + 8, WHITE, 2000));
+    shot = session_.Capture(window_);
+    EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft + 1);
+    Keep(shot, "scrolled.png");
+}
+
+TEST_F(RealProgram, ResizingLaysTheViewOutAgain)
+{
+    Start({});
+    session_.Resize(window_, 600, 500);
+    // The view now reaches the new bottom-right corner, black beyond the map's content.
+    ASSERT_TRUE(session_.WaitPixel(window_, 600 - VIEW_LEFT - 5, 500 - 2 - 5, BLACK, 3000));
+    ASSERT_TRUE(session_.Refresh(&window_));
+    EXPECT_EQ(window_.width, 600);
+    EXPECT_EQ(window_.height, 500);
+    e2e::Shot shot = session_.Capture(window_);
+    // The map still starts at the view's corner and no scroll bar has appeared.
+    EXPECT_EQ(shot.At(VIEW_LEFT + 10, VIEW_TOP + 10), CELL_GREY);
+    EXPECT_EQ(shot.At(600 - VIEW_LEFT - 8, 300), BLACK);
+    EXPECT_EQ(shot.At(300, 500 - 2 - 8), BLACK);
+    Keep(shot, "resized.png");
+}
+
+TEST_F(RealProgram, ClosingTheWindowEndsTheProgramWithExitCodeZero)
+{
+    Start({});
+    session_.RequestClose(window_);
+    EXPECT_EQ(session_.WaitExit(pid_, 5000), 0);
+    pid_ = -1;
+}
+
+TEST(RealProgramWithoutDisplay, SaysSoAndExitsWithOne)
+{
+    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZANSO_BINARY + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
+}  // namespace

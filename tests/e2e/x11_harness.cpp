@@ -1,0 +1,339 @@
+#include "tests/e2e/x11_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+Display* Dpy(void* display) { return static_cast<Display*>(display); }
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+pid_t SpawnQuiet(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+std::string WindowTitle(Display* display, Window window)
+{
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; i++) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; k++) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutBe32(std::vector<unsigned char>* out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out->push_back((unsigned char)(value >> shift));
+    }
+}
+
+}  // namespace
+
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool Shot::SavePng(const std::string& path) const
+{
+    // Uncompressed deflate blocks keep this writer tiny; the pictures are for looking at.
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < height; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < width; x++) {
+            uint32_t p = At(x, y);
+            raw.push_back((unsigned char)(p >> 16));
+            raw.push_back((unsigned char)(p >> 8));
+            raw.push_back((unsigned char)p);
+        }
+    }
+    std::vector<unsigned char> z = {0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        size_t n = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + n >= raw.size() ? 1 : 0);
+        z.push_back((unsigned char)n);
+        z.push_back((unsigned char)(n >> 8));
+        z.push_back((unsigned char)~n);
+        z.push_back((unsigned char)(~n >> 8));
+        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+        if (raw.empty()) {
+            break;
+        }
+    }
+    PutBe32(&z, (b << 16) | a);
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const std::vector<unsigned char>& body) {
+        PutBe32(&png, (uint32_t)body.size());
+        std::vector<unsigned char> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        png.insert(png.end(), typed.begin(), typed.end());
+        PutBe32(&png, Crc32(typed.data(), typed.size()));
+    };
+    std::vector<unsigned char> header;
+    PutBe32(&header, (uint32_t)width);
+    PutBe32(&header, (uint32_t)height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+XSession::XSession(int width, int height)
+{
+    int number = 90;
+    while (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        number++;
+    }
+    name_ = ":" + std::to_string(number);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server_ = SpawnQuiet("Xvfb", {name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    if (server_ < 0) {
+        return;
+    }
+    for (int i = 0; i < 200 && display_ == nullptr; i++) {
+        if (Exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            display_ = XOpenDisplay(name_.c_str());
+        }
+        if (display_ == nullptr) {
+            SleepMs(25);
+        }
+    }
+    setenv("DISPLAY", name_.c_str(), 1);
+}
+
+XSession::~XSession()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(Dpy(display_));
+    }
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+pid_t XSession::Spawn(const std::string& program, const std::vector<std::string>& args)
+{
+    return SpawnQuiet(program, args);
+}
+
+int XSession::WaitExit(pid_t pid, int timeoutMs)
+{
+    double deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        SleepMs(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::vector<WindowInfo> XSession::FindWindows(const std::string& titlePrefix)
+{
+    std::vector<WindowInfo> found;
+    Display* display = Dpy(display_);
+    Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count; i++) {
+        std::string title = WindowTitle(display, children[i]);
+        if (title.compare(0, titlePrefix.size(), titlePrefix) != 0) {
+            continue;
+        }
+        WindowInfo info;
+        info.id = children[i];
+        if (Refresh(&info)) {
+            found.push_back(info);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+bool XSession::Refresh(WindowInfo* window)
+{
+    Display* display = Dpy(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window->id, &attributes)) {
+        return false;
+    }
+    Window child;
+    XTranslateCoordinates(display, window->id, DefaultRootWindow(display), 0, 0, &window->x, &window->y, &child);
+    window->width = attributes.width;
+    window->height = attributes.height;
+    window->mapped = attributes.map_state == IsViewable;
+    window->title = WindowTitle(display, window->id);
+    return true;
+}
+
+bool XSession::WaitWindow(const std::string& titlePrefix, int timeoutMs, WindowInfo* found)
+{
+    double deadline = NowMs() + timeoutMs;
+    do {
+        for (const WindowInfo& window : FindWindows(titlePrefix)) {
+            if (window.mapped) {
+                *found = window;
+                return true;
+            }
+        }
+        SleepMs(2);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+Shot XSession::Capture(const WindowInfo& window)
+{
+    Shot shot;
+    Display* display = Dpy(display_);
+    XImage* image = XGetImage(display, window.id, 0, 0, window.width, window.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return shot;
+    }
+    shot.width = window.width;
+    shot.height = window.height;
+    shot.pixels.resize((size_t)shot.width * shot.height);
+    for (int y = 0; y < shot.height; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            shot.pixels[(size_t)y * shot.width + x] = (uint32_t)(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+bool XSession::WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs)
+{
+    Display* display = Dpy(display_);
+    double deadline = NowMs() + timeoutMs;
+    do {
+        XImage* image = XGetImage(display, window.id, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            uint32_t pixel = (uint32_t)(XGetPixel(image, 0, 0) & 0xFFFFFF);
+            XDestroyImage(image);
+            if (pixel == rgb) {
+                return true;
+            }
+        }
+        SleepMs(1);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+void XSession::Click(const WindowInfo& window, int x, int y)
+{
+    std::string command = "xdotool mousemove --sync " + std::to_string(window.x + x) + " " +
+                          std::to_string(window.y + y) + " click 1";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "e2e: '%s' failed\n", command.c_str());
+    }
+}
+
+void XSession::Resize(const WindowInfo& window, int width, int height)
+{
+    XResizeWindow(Dpy(display_), window.id, (unsigned)width, (unsigned)height);
+    XSync(Dpy(display_), False);
+}
+
+void XSession::RequestClose(const WindowInfo& window)
+{
+    Display* display = Dpy(display_);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window.id, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+void XSession::Sync() { XSync(Dpy(display_), False); }
+
+}  // namespace e2e

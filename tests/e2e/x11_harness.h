@@ -1,0 +1,69 @@
+// A private X server and the real program under it, for the end-to-end tests and the start-up
+// benchmark: starts Xvfb on a free display, starts the program, finds its windows, reads
+// their pixels and drives them like a user.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct WindowInfo {
+    unsigned long id = 0;
+    std::string title;
+    int x = 0, y = 0, width = 0, height = 0;  // screen position and size
+    bool mapped = false;
+};
+
+// Pixels of a window, 0x00RRGGBB, rows top-down.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+    bool SavePng(const std::string& path) const;
+};
+
+class XSession {
+public:
+    XSession(int width = 1024, int height = 768);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool Ok() const { return display_ != nullptr; }
+    const std::string& DisplayName() const { return name_; }
+
+    // Starts a program with the session's DISPLAY; returns its pid or -1.
+    pid_t Spawn(const std::string& program, const std::vector<std::string>& args);
+    // Waits for the process to end; returns its exit code, or -1 on a time-out or a signal.
+    int WaitExit(pid_t pid, int timeoutMs);
+
+    // The top-level windows whose title starts with the prefix.
+    std::vector<WindowInfo> FindWindows(const std::string& titlePrefix);
+    // Waits until such a window is mapped; false on a time-out.
+    bool WaitWindow(const std::string& titlePrefix, int timeoutMs, WindowInfo* found);
+    bool Refresh(WindowInfo* window);
+    Shot Capture(const WindowInfo& window);
+    // Waits until the pixel at (x, y) of the window has the colour; false on a time-out.
+    bool WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs);
+
+    // Input as a user gives it, through the X test extension (xdotool).
+    void Click(const WindowInfo& window, int x, int y);
+    void Resize(const WindowInfo& window, int width, int height);
+    // Asks the window to close as the close box does (WM_DELETE_WINDOW).
+    void RequestClose(const WindowInfo& window);
+    void Sync();
+
+private:
+    std::string name_;
+    pid_t server_ = -1;
+    void* display_ = nullptr;
+};
+
+// Milliseconds on a monotonic clock.
+double NowMs();
+
+}  // namespace e2e

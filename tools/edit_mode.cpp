@@ -1,0 +1,3 @@
+#include "tools/edit_mode.h"
+
+int EditMode = MODE_DRAW;
