@@ -1,0 +1,463 @@
+// Surfaces, frames, icons and cursors on SDL windows. Event translation and waiting are in
+// sdl_events.cpp.
+#include "sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "sdl_native.h"
+
+namespace backend {
+
+namespace {
+
+// The frame's pixel layout: 0x00RRGGBB in a 32-bit word.
+constexpr Uint32 FRAME_FORMAT = SDL_PIXELFORMAT_RGB888;
+
+// Cursor images kept before the cache starts over; the program uses a handful.
+constexpr size_t MAX_CACHED_CURSORS = 64;
+
+// Hints that make SDL behave as a desktop program's display layer rather than a game's.
+void SetDesktopHints()
+{
+    // The window framebuffer is then the X shared-memory image (or wl_shm) instead of a GL
+    // texture: a fraction of the memory and of the start-up time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only the desktop's own display servers: a console program must not take over the screen
+    // through KMS when there is no desktop. A user's SDL_VIDEODRIVER still wins over this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // An editor must not keep the screen saver away nor turn off the compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Ctrl+C and SIGTERM keep their ordinary meaning; the window manager alone decides when
+    // the program ends, so closing the last window is only a close request.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A drag that leaves the window keeps reporting real coordinates, as under capture.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+}
+
+std::string NoDisplayReason()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool none = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+    if (none) {
+        return "no X11 or Wayland display is available";
+    }
+    std::string reason = "cannot connect to the display";
+    if (x11 != nullptr && *x11 != '\0') {
+        reason += " ";
+        reason += x11;
+    } else {
+        reason += " ";
+        reason += wayland;
+    }
+    const char* detail = SDL_GetError();
+    if (detail != nullptr && *detail != '\0') {
+        reason += ": ";
+        reason += detail;
+    }
+    // The reason is one line, whatever the driver wrote.
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    return reason;
+}
+
+// An SDL surface over ARGB pixels that stay owned by the caller.
+SDL_Surface* WrapArgb(const uint32_t* argb, int width, int height)
+{
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+}  // namespace
+
+}  // namespace backend
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANSO_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANSO_LEAK_CHECKS 1
+#endif
+#endif
+
+#ifdef ZANSO_LEAK_CHECKS
+// The session bus library, which SDL opens for input methods and the screen saver, keeps a
+// buffer to the end of the process. It is not ours to free, and a sanitizer build of every
+// program on this display would otherwise fail its leak check at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
+namespace backend {
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend() { Shutdown(); }
+
+bool SdlBackend::Init(std::string* error)
+{
+    if (initialised_) {
+        return true;
+    }
+    SetDesktopHints();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error != nullptr) {
+            *error = NoDisplayReason();
+        }
+        return false;
+    }
+    initialised_ = true;
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    return true;
+}
+
+void SdlBackend::Shutdown()
+{
+    if (!initialised_) {
+        return;
+    }
+    for (auto& [id, surface] : surfaces_) {
+        SDL_DestroyWindow(surface.window);
+    }
+    surfaces_.clear();
+    byWindowId_.clear();
+    pending_.clear();
+    heldModifiers_.clear();
+    dropFiles_.clear();
+    dropping_ = false;
+    FreeCursors();
+    displayFd_ = NO_DISPLAY_FD_YET;
+    SDL_Quit();
+    initialised_ = false;
+}
+
+SdlBackend::Surface* SdlBackend::Find(SurfaceId id)
+{
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+SurfaceId SdlBackend::FromWindowId(uint32_t windowId) const
+{
+    auto it = byWindowId_.find(windowId);
+    return it == byWindowId_.end() ? 0 : it->second;
+}
+
+SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
+{
+    if (!initialised_) {
+        return 0;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    switch (desc.kind) {
+    case SurfaceKind::Normal:
+        flags |= SDL_WINDOW_RESIZABLE;
+        break;
+    case SurfaceKind::Dialog:
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+        break;
+    case SurfaceKind::Popup:
+        // On X11 this makes an override-redirect window: no frame, placed exactly where asked
+        // and never given the focus by the desktop's window manager.
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                 SDL_WINDOW_SKIP_TASKBAR;
+        break;
+    }
+    Surface* owner = desc.kind == SurfaceKind::Normal ? nullptr : Find(desc.owner);
+    int width = std::max(1, desc.width);
+    int height = std::max(1, desc.height);
+    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, width, height, flags);
+    if (window == nullptr) {
+        return 0;
+    }
+    if (owner != nullptr) {
+        // Keeps the dialog or popup above its owner; a driver without the notion refuses, and
+        // the surface is still usable.
+        SDL_SetWindowModalFor(window, owner->window);
+    }
+    SurfaceId id = nextId_++;
+    Surface& surface = surfaces_[id];
+    surface.window = window;
+    surface.width = width;
+    surface.height = height;
+    surface.x = desc.x;
+    surface.y = desc.y;
+    byWindowId_[SDL_GetWindowID(window)] = id;
+    return id;
+}
+
+void SdlBackend::DestroySurface(SurfaceId id)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr) {
+        return;
+    }
+    byWindowId_.erase(SDL_GetWindowID(surface->window));
+    SDL_DestroyWindow(surface->window);
+    surfaces_.erase(id);
+    // Events already translated for the surface would name an id the window manager has let
+    // go of; they are dropped here rather than handed on.
+    std::erase_if(pending_, [id](const Event& e) { return e.surface == id; });
+    std::erase_if(heldModifiers_, [id](const auto& held) { return held.second == id; });
+    if (keyboardSurface_ == id) {
+        keyboardSurface_ = 0;
+    }
+    if (dropSurface_ == id) {
+        dropping_ = false;
+        dropSurface_ = 0;
+        dropFiles_.clear();
+    }
+}
+
+void SdlBackend::MoveSurface(SurfaceId id, int x, int y, int width, int height)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr) {
+        return;
+    }
+    width = std::max(1, width);
+    height = std::max(1, height);
+    // SDL waits a moment for the display server to confirm each change, so an unchanged
+    // position or size is not asked for again.
+    if (x != surface->x || y != surface->y) {
+        SDL_SetWindowPosition(surface->window, x, y);
+        surface->x = x;
+        surface->y = y;
+    }
+    if (width != surface->width || height != surface->height) {
+        SDL_SetWindowSize(surface->window, width, height);
+        surface->width = width;
+        surface->height = height;
+    }
+}
+
+void SdlBackend::ShowSurface(SurfaceId id, bool show)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr) {
+        return;
+    }
+    if (show) {
+        SDL_ShowWindow(surface->window);
+    } else {
+        SDL_HideWindow(surface->window);
+    }
+}
+
+void SdlBackend::SetTitle(SurfaceId id, const std::string& title)
+{
+    if (Surface* surface = Find(id)) {
+        SDL_SetWindowTitle(surface->window, title.c_str());
+    }
+}
+
+void SdlBackend::SetIcon(SurfaceId id, const uint32_t* argb, int width, int height)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr || argb == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    // SDL copies the pixels into the window's icon property, so the wrapper can go at once.
+    if (SDL_Surface* icon = WrapArgb(argb, width, height)) {
+        SDL_SetWindowIcon(surface->window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
+                         const std::vector<Rect>& dirty)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr || pixels == nullptr || width <= 0 || height <= 0 || stride < width ||
+        dirty.empty()) {
+        return;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(surface->window);
+    if (target == nullptr) {
+        return;
+    }
+    // While a resize is on its way the frame and the window may differ; what both cover is
+    // shown, and the next frame brings the rest.
+    int limitW = std::min(width, target->w);
+    int limitH = std::min(height, target->h);
+    bool direct = target->format->format == FRAME_FORMAT ||
+                  target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(dirty.size());
+    if (SDL_MUSTLOCK(target)) {
+        SDL_LockSurface(target);
+    }
+    for (const Rect& r : dirty) {
+        int x0 = std::max(0, r.x);
+        int y0 = std::max(0, r.y);
+        int x1 = std::min(limitW, r.x + std::max(0, r.width));
+        int y1 = std::min(limitH, r.y + std::max(0, r.height));
+        if (x0 >= x1 || y0 >= y1) {
+            continue;
+        }
+        const uint32_t* from = pixels + (size_t)y0 * stride + x0;
+        auto* to = static_cast<uint8_t*>(target->pixels) + (size_t)y0 * target->pitch +
+                   (size_t)x0 * target->format->BytesPerPixel;
+        if (direct) {
+            size_t bytes = (size_t)(x1 - x0) * 4;
+            for (int y = y0; y < y1; ++y) {
+                std::memcpy(to, from, bytes);
+                from += stride;
+                to += target->pitch;
+            }
+        } else {
+            SDL_ConvertPixels(x1 - x0, y1 - y0, FRAME_FORMAT, from, stride * 4,
+                              target->format->format, to, target->pitch);
+        }
+        rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+    }
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
+    }
+}
+
+void SdlBackend::FreeCursors()
+{
+    if (currentCursor_ != nullptr && initialised_) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+    for (auto& image : cursors_) {
+        SDL_FreeCursor(image->cursor);
+    }
+    cursors_.clear();
+    if (arrow_ != nullptr) {
+        SDL_FreeCursor(arrow_);
+        arrow_ = nullptr;
+    }
+    currentCursor_ = nullptr;
+}
+
+void SdlBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY)
+{
+    if (!initialised_) {
+        return;
+    }
+    SDL_Cursor* wanted = nullptr;
+    if (argb == nullptr || width <= 0 || height <= 0) {
+        if (arrow_ == nullptr) {
+            arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        }
+        wanted = arrow_;
+    } else {
+        // The window manager sets the cursor at every pointer move, so an image already made
+        // is found by its content and nothing reaches the display server.
+        size_t count = (size_t)width * height;
+        for (auto& image : cursors_) {
+            if (image->width == width && image->height == height && image->hotX == hotX &&
+                image->hotY == hotY &&
+                std::memcmp(image->pixels.data(), argb, count * 4) == 0) {
+                wanted = image->cursor;
+                break;
+            }
+        }
+        if (wanted == nullptr) {
+            if (cursors_.size() >= MAX_CACHED_CURSORS) {
+                FreeCursors();
+            }
+            SDL_Surface* picture = WrapArgb(argb, width, height);
+            if (picture == nullptr) {
+                return;
+            }
+            SDL_Cursor* cursor = SDL_CreateColorCursor(picture, std::clamp(hotX, 0, width - 1),
+                                                       std::clamp(hotY, 0, height - 1));
+            SDL_FreeSurface(picture);
+            if (cursor == nullptr) {
+                return;
+            }
+            auto image = std::make_unique<CursorImage>();
+            image->width = width;
+            image->height = height;
+            image->hotX = hotX;
+            image->hotY = hotY;
+            image->pixels.assign(argb, argb + count);
+            image->cursor = cursor;
+            cursors_.push_back(std::move(image));
+            wanted = cursor;
+        }
+    }
+    if (wanted != nullptr && wanted != currentCursor_) {
+        SDL_SetCursor(wanted);
+        currentCursor_ = wanted;
+    }
+}
+
+void SdlBackend::Raise(SurfaceId id)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr) {
+        return;
+    }
+    SDL_RaiseWindow(surface->window);
+    if (SDL_GetWindowFlags(surface->window) & SDL_WINDOW_SHOWN) {
+        SDL_SetWindowInputFocus(surface->window);
+    }
+}
+
+void SdlBackend::ScreenSize(int* width, int* height)
+{
+    SDL_Rect bounds = {0, 0, 0, 0};
+    if (!initialised_ || SDL_GetDisplayBounds(0, &bounds) != 0) {
+        bounds.w = 0;
+        bounds.h = 0;
+    }
+    if (width != nullptr) {
+        *width = bounds.w;
+    }
+    if (height != nullptr) {
+        *height = bounds.h;
+    }
+}
+
+void SdlBackend::PointerPosition(int* x, int* y)
+{
+    int px = 0, py = 0;
+    if (initialised_) {
+        SDL_GetGlobalMouseState(&px, &py);
+    }
+    if (x != nullptr) {
+        *x = px;
+    }
+    if (y != nullptr) {
+        *y = py;
+    }
+}
+
+void SdlBackend::EnableTextInput(bool enable)
+{
+    if (!initialised_) {
+        return;
+    }
+    if (enable) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+uint32_t SdlBackend::Ticks() { return SDL_GetTicks(); }
+
+unsigned long SdlBackend::NativeWindow(SurfaceId id)
+{
+    Surface* surface = Find(id);
+    return surface == nullptr ? 0 : NativeX11Window(surface->window);
+}
+
+}  // namespace backend

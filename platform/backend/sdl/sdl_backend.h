@@ -1,0 +1,106 @@
+// The backend of the real program: top-level surfaces are SDL windows on X11 or Wayland, frames
+// go through SDL's window framebuffer, and SDL's events become backend events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace backend {
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool Init(std::string* error) override;
+    void Shutdown() override;
+    SurfaceId CreateSurface(const SurfaceDesc& desc) override;
+    void DestroySurface(SurfaceId id) override;
+    void MoveSurface(SurfaceId id, int x, int y, int width, int height) override;
+    void ShowSurface(SurfaceId id, bool show) override;
+    void SetTitle(SurfaceId id, const std::string& title) override;
+    void SetIcon(SurfaceId id, const uint32_t* argb, int width, int height) override;
+    void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
+                 const std::vector<Rect>& dirty) override;
+    void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
+    void Raise(SurfaceId id) override;
+    void ScreenSize(int* width, int* height) override;
+    void PointerPosition(int* x, int* y) override;
+    void EnableTextInput(bool enable) override;
+    bool WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds) override;
+    uint32_t Ticks() override;
+
+    // The native window id of a surface (an X11 window), 0 when there is none; for tests that
+    // look at the surface from outside.
+    unsigned long NativeWindow(SurfaceId id);
+    // How many distinct cursor images are held; for tests of the cursor cache.
+    size_t CachedCursorCount() const { return cursors_.size(); }
+
+private:
+    struct Surface {
+        SDL_Window* window = nullptr;
+        int width = 0, height = 0;  // the size last requested or reported
+        int x = 0, y = 0;           // the position last requested or reported
+    };
+
+    struct CursorImage {
+        int width = 0, height = 0, hotX = 0, hotY = 0;
+        std::vector<uint32_t> pixels;
+        SDL_Cursor* cursor = nullptr;
+    };
+
+    Surface* Find(SurfaceId id);
+    SurfaceId FromWindowId(uint32_t windowId) const;
+    void FreeCursors();
+
+    // Event translation (sdl_events.cpp).
+    void Translate(const SDL_Event& sdl);
+    void TranslateWindowEvent(const SDL_Event& sdl);
+    void TranslateKey(const SDL_Event& sdl);
+    void ReleaseModifiers(SurfaceId surface);
+    void FinishDrop();
+    int DisplayFd();
+    bool PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable);
+
+    bool initialised_ = false;
+    SurfaceId nextId_ = 1;
+    std::map<SurfaceId, Surface> surfaces_;
+    std::map<uint32_t, SurfaceId> byWindowId_;
+
+    std::deque<Event> pending_;
+    bool lastWasWakeup_ = false;
+    uint32_t lastActivity_ = 0;
+    // The display connection's descriptor, once known; a driver that gives none, or a broken
+    // connection, is not asked again and the wait falls back to short sleeps.
+    static constexpr int NO_DISPLAY_FD_YET = -1;
+    static constexpr int DISPLAY_FD_BROKEN = -2;
+    int displayFd_ = NO_DISPLAY_FD_YET;
+
+    // Modifier keys seen going down and not yet up, by SDL scancode, with their surface, so
+    // that a focus loss can release them.
+    std::map<int, SurfaceId> heldModifiers_;
+    SurfaceId keyboardSurface_ = 0;
+    int buttons_ = 0;  // the buttons held as of the last pointer event translated
+
+    bool dropping_ = false;
+    SurfaceId dropSurface_ = 0;
+    std::vector<std::string> dropFiles_;
+
+    std::vector<std::unique_ptr<CursorImage>> cursors_;
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* currentCursor_ = nullptr;
+};
+
+}  // namespace backend
