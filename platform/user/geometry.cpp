@@ -1,0 +1,515 @@
+// Window geometry: the non-client layout, coordinates, moving, sizing and showing windows,
+// and the frames that top-level windows are composed into.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "input_internal.h"
+#include "window_internal.h"
+
+namespace user {
+
+namespace {
+
+// Space the non-client parts take on each side, in pixels.
+struct Insets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Insets NonClientInsets(const Window* w)
+{
+    Insets in;
+    if (IsTopLevel(w) && w->menu != nullptr && !(w->style & WS_CHILD)) {
+        in.top += GetSystemMetrics(SM_CYMENU);
+    }
+    int edge = 0;
+    if (w->exStyle & WS_EX_CLIENTEDGE) {
+        edge += GetSystemMetrics(SM_CXEDGE);
+    }
+    // The system draws the frame and caption of top-level windows; only children have a
+    // border of ours.
+    if (!IsTopLevel(w) && (w->style & WS_BORDER)) {
+        edge += GetSystemMetrics(SM_CXBORDER);
+    }
+    in.left += edge;
+    in.top += edge;
+    in.right += edge;
+    in.bottom += edge;
+    if (w->vbar.visible) {
+        in.right += GetSystemMetrics(SM_CXVSCROLL);
+    }
+    if (w->hbar.visible) {
+        in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    }
+    return in;
+}
+
+void SendSize(HWND handle)
+{
+    Window* w = GetWindow(handle);
+    RECT c = ClientInWindow(w);
+    UINT kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessageA(handle, WM_SIZE, kind, MAKELPARAM(c.right - c.left, c.bottom - c.top));
+}
+
+}  // namespace
+
+int Width(const Window* w) { return w->rect.right - w->rect.left; }
+int Height(const Window* w) { return w->rect.bottom - w->rect.top; }
+
+RECT ClientInWindow(const Window* w)
+{
+    Insets in = NonClientInsets(w);
+    RECT r;
+    r.left = std::min(in.left, Width(w));
+    r.top = std::min(in.top, Height(w));
+    r.right = std::max(r.left, Width(w) - in.right);
+    r.bottom = std::max(r.top, Height(w) - in.bottom);
+    return r;
+}
+
+POINT WindowOrigin(const Window* w)
+{
+    if (IsTopLevel(w)) {
+        return POINT{0, 0};
+    }
+    const Window* parent = GetWindow(w->parent);
+    POINT p = ClientOrigin(parent);
+    return POINT{p.x + w->rect.left, p.y + w->rect.top};
+}
+
+POINT ClientOrigin(const Window* w)
+{
+    POINT p = WindowOrigin(w);
+    RECT c = ClientInWindow(w);
+    return POINT{p.x + c.left, p.y + c.top};
+}
+
+POINT ClientScreenOrigin(const Window* w)
+{
+    POINT p = ClientOrigin(w);
+    const Window* top = GetWindow(TopLevelOf(w->handle));
+    return POINT{p.x + top->rect.left, p.y + top->rect.top};
+}
+
+bool IsShown(const Window* w)
+{
+    while (w != nullptr) {
+        if (!(w->style & WS_VISIBLE)) {
+            return false;
+        }
+        w = GetWindow(w->parent);
+    }
+    return true;
+}
+
+gdi::Region VisibleWindowRegion(const Window* w)
+{
+    if (!IsShown(w)) {
+        return gdi::Region();
+    }
+    POINT o = WindowOrigin(w);
+    gdi::Region region(o.x, o.y, o.x + Width(w), o.y + Height(w));
+    const Window* node = w;
+    while (!IsTopLevel(node)) {
+        const Window* parent = GetWindow(node->parent);
+        POINT po = ClientOrigin(parent);
+        RECT pc = ClientInWindow(parent);
+        region.Intersect(RECT{po.x, po.y, po.x + pc.right - pc.left, po.y + pc.bottom - pc.top});
+        // Siblings above this one in the stacking order cover it.
+        for (HWND sibling : parent->children) {
+            if (sibling == node->handle) {
+                break;
+            }
+            const Window* s = GetWindow(sibling);
+            if (s->style & WS_VISIBLE) {
+                region.Subtract(RECT{po.x + s->rect.left, po.y + s->rect.top, po.x + s->rect.right, po.y + s->rect.bottom});
+            }
+        }
+        node = parent;
+    }
+    return region;
+}
+
+gdi::Region VisibleClientRegion(const Window* w)
+{
+    gdi::Region region = VisibleWindowRegion(w);
+    POINT o = ClientOrigin(w);
+    RECT c = ClientInWindow(w);
+    region.Intersect(RECT{o.x, o.y, o.x + c.right - c.left, o.y + c.bottom - c.top});
+    if (w->style & WS_CLIPCHILDREN) {
+        for (HWND child : w->children) {
+            const Window* ch = GetWindow(child);
+            if (ch->style & WS_VISIBLE) {
+                region.Subtract(RECT{o.x + ch->rect.left, o.y + ch->rect.top, o.x + ch->rect.right, o.y + ch->rect.bottom});
+            }
+        }
+    }
+    return region;
+}
+
+Frame* FrameOf(const Window* w)
+{
+    Window* top = GetWindow(TopLevelOf(w->handle));
+    return top != nullptr && top->surface != 0 ? &top->frame : nullptr;
+}
+
+void ResizeFrame(Window* w)
+{
+    int width = std::max(Width(w), 0), height = std::max(Height(w), 0);
+    Frame& f = w->frame;
+    if (f.width == width && f.height == height) {
+        return;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < std::min(height, f.height); y++) {
+        std::copy_n(f.pixels.begin() + static_cast<size_t>(y) * f.width, std::min(width, f.width),
+                    pixels.begin() + static_cast<size_t>(y) * width);
+    }
+    f.pixels = std::move(pixels);
+    f.width = width;
+    f.height = height;
+    f.dirty.Intersect(RECT{0, 0, width, height});
+}
+
+void MarkDirty(const Window* w, const gdi::Region& surfaceRegion)
+{
+    if (Frame* f = FrameOf(w)) {
+        f->dirty.Union(surfaceRegion);
+        f->dirty.Intersect(RECT{0, 0, f->width, f->height});
+    }
+}
+
+void PresentFrames()
+{
+    backend::Backend* b = backend::Current();
+    if (b == nullptr) {
+        return;
+    }
+    Windows().ForEach([&](uintptr_t, Window* w) {
+        if (w->surface == 0 || w->frame.dirty.Empty() || !(w->style & WS_VISIBLE)) {
+            return;
+        }
+        std::vector<backend::Rect> dirty;
+        for (const RECT& r : w->frame.dirty.Rects()) {
+            dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+        }
+        b->Present(w->surface, w->frame.pixels.data(), w->frame.width, w->frame.height, w->frame.width, dirty);
+        w->frame.dirty.Clear();
+    });
+}
+
+void NotifyClientSize(HWND handle)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr) {
+        return;
+    }
+    // A WM_SIZE handler that changes the scroll bars changes the client size again. A few
+    // nested rounds are allowed, as the layout needs them to settle; beyond that the next
+    // size is sent once the current handler has returned, so a layout that keeps toggling
+    // its bars cannot recurse without end.
+    if (w->sizeNesting >= 4) {
+        w->sizePending = true;
+        return;
+    }
+    w->sizeNesting++;
+    SendSize(handle);
+    int rounds = 0;
+    while ((w = GetWindow(handle)) != nullptr && w->sizeNesting == 1 && w->sizePending && rounds++ < 4) {
+        w->sizePending = false;
+        SendSize(handle);
+    }
+    if ((w = GetWindow(handle)) != nullptr) {
+        w->sizeNesting--;
+        if (w->sizeNesting == 0) {
+            w->sizePending = false;
+        }
+    }
+}
+
+void NonClientChanged(HWND handle, const RECT& oldClient)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr) {
+        return;
+    }
+    InvalidateFrame(handle);
+    RECT now = ClientInWindow(w);
+    if (now.right - now.left != oldClient.right - oldClient.left || now.bottom - now.top != oldClient.bottom - oldClient.top ||
+        now.left != oldClient.left || now.top != oldClient.top) {
+        InvalidateWindow(handle, nullptr, true, true);
+        NotifyClientSize(handle);
+    }
+}
+
+}  // namespace user
+
+using namespace user;
+
+BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    RECT old = w->rect;
+    RECT oldClient = ClientInWindow(w);
+    if (flags & SWP_NOMOVE) {
+        x = old.left;
+        y = old.top;
+    }
+    if (flags & SWP_NOSIZE) {
+        cx = old.right - old.left;
+        cy = old.bottom - old.top;
+    }
+    cx = std::max(cx, 0);
+    cy = std::max(cy, 0);
+    bool moved = x != old.left || y != old.top;
+    bool sized = cx != old.right - old.left || cy != old.bottom - old.top;
+    bool wasShown = IsShown(w);
+    if (!(flags & SWP_NOZORDER) && !IsTopLevel(w)) {
+        Window* parent = GetWindow(w->parent);
+        auto& list = parent->children;
+        std::erase(list, handle);
+        if (insertAfter == HWND_BOTTOM) {
+            list.push_back(handle);
+        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ||
+                   GetWindow(insertAfter) == nullptr) {
+            list.insert(list.begin(), handle);
+        } else {
+            auto it = std::find(list.begin(), list.end(), insertAfter);
+            list.insert(it == list.end() ? list.begin() : it + 1, handle);
+        }
+    }
+    w->rect = RECT{x, y, x + cx, y + cy};
+    if (IsTopLevel(w)) {
+        if (sized) {
+            ResizeFrame(w);
+        }
+        if ((moved || sized) && w->surface != 0 && backend::Current() != nullptr) {
+            backend::Current()->MoveSurface(w->surface, x, y, cx, cy);
+        }
+    } else if ((moved || sized) && wasShown && !(flags & SWP_NOREDRAW)) {
+        // What the window covered before must be painted by its parent and siblings now.
+        InvalidateWindow(w->parent, &old, true, true);
+    }
+    if (sized || moved) {
+        InvalidateFrame(handle);
+        if (!(flags & SWP_NOREDRAW)) {
+            InvalidateWindow(handle, nullptr, true, true);
+        }
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        ShowWindow(handle, SW_SHOWNA);
+    } else if (flags & SWP_HIDEWINDOW) {
+        ShowWindow(handle, SW_HIDE);
+    }
+    if (GetWindow(handle) == nullptr) {
+        return TRUE;
+    }
+    RECT nowClient = ClientInWindow(GetWindow(handle));
+    if (sized || nowClient.right - nowClient.left != oldClient.right - oldClient.left ||
+        nowClient.bottom - nowClient.top != oldClient.bottom - oldClient.top) {
+        NotifyClientSize(handle);
+    }
+    if (moved && (w = GetWindow(handle)) != nullptr) {
+        POINT c = ClientOrigin(w);
+        POINT o = WindowOrigin(w);
+        POINT p = IsTopLevel(w) ? POINT{w->rect.left + c.x - o.x, w->rect.top + c.y - o.y}
+                                : POINT{w->rect.left + c.x - o.x, w->rect.top + c.y - o.y};
+        SendMessageA(handle, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+    }
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL WINAPI ShowWindow(HWND handle, int command)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    bool show = command != SW_HIDE;
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) {
+        show = true;
+    }
+    if (show == wasVisible) {
+        return wasVisible;
+    }
+    SendMessageA(handle, WM_SHOWWINDOW, show, 0);
+    if ((w = GetWindow(handle)) == nullptr) {
+        return wasVisible;
+    }
+    if (show) {
+        w->style |= WS_VISIBLE;
+        InvalidateFrame(handle);
+        InvalidateWindow(handle, nullptr, true, true);
+        if (w->surface != 0 && backend::Current() != nullptr) {
+            Frame& f = w->frame;
+            f.dirty.Union(RECT{0, 0, f.width, f.height});
+            backend::Current()->ShowSurface(w->surface, true);
+        }
+        if (IsTopLevel(w) && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
+            ActivateWindow(handle);
+        }
+    } else {
+        bool shown = IsShown(w);
+        w->style &= ~WS_VISIBLE;
+        if (w->surface != 0 && backend::Current() != nullptr) {
+            backend::Current()->ShowSurface(w->surface, false);
+        }
+        if (!IsTopLevel(w) && shown) {
+            InvalidateWindow(w->parent, &w->rect, true, true);
+        }
+        WindowHidden(handle);
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI IsWindowVisible(HWND handle)
+{
+    Window* w = GetWindow(handle);
+    return w != nullptr && IsShown(w);
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    bool wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (wasDisabled == !enable) {
+        return wasDisabled;
+    }
+    if (enable) {
+        w->style &= ~WS_DISABLED;
+    } else {
+        w->style |= WS_DISABLED;
+        WindowDisabled(handle);
+    }
+    SendMessageA(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle)
+{
+    Window* w = GetWindow(handle);
+    return w != nullptr && !(w->style & WS_DISABLED);
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    RECT c = ClientInWindow(w);
+    *rect = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    POINT o = WindowOrigin(w);
+    const Window* top = GetWindow(TopLevelOf(handle));
+    int x = top->rect.left + o.x, y = top->rect.top + o.y;
+    *rect = RECT{x, y, x + Width(w), y + Height(w)};
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    POINT o = ClientScreenOrigin(w);
+    point->x -= o.x;
+    point->y -= o.y;
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    POINT o = ClientScreenOrigin(w);
+    point->x += o.x;
+    point->y += o.y;
+    return TRUE;
+}
+
+int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
+{
+    POINT a = {0, 0}, b = {0, 0};
+    if (from != nullptr) {
+        Window* w = GetWindow(from);
+        if (w == nullptr) {
+            return 0;
+        }
+        a = ClientScreenOrigin(w);
+    }
+    if (to != nullptr) {
+        Window* w = GetWindow(to);
+        if (w == nullptr) {
+            return 0;
+        }
+        b = ClientScreenOrigin(w);
+    }
+    int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; points != nullptr && i < count; i++) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    if (menu && !(style & WS_CHILD)) {
+        rect->top -= GetSystemMetrics(SM_CYMENU);
+    }
+    int edge = (exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
+    if ((style & WS_CHILD) && (style & WS_BORDER)) {
+        edge += GetSystemMetrics(SM_CXBORDER);
+    }
+    InflateRect(rect, edge, edge);
+    return TRUE;
+}
+
+HWND WINAPI WindowFromPoint(POINT point) { return WindowAtScreenPoint(point, nullptr); }
+
+HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point)
+{
+    Window* p = GetWindow(parent);
+    if (p == nullptr) {
+        return nullptr;
+    }
+    RECT c = ClientInWindow(p);
+    if (point.x < 0 || point.y < 0 || point.x >= c.right - c.left || point.y >= c.bottom - c.top) {
+        return nullptr;
+    }
+    for (HWND child : p->children) {
+        Window* ch = GetWindow(child);
+        if (PtInRect(&ch->rect, point)) {
+            return child;
+        }
+    }
+    return parent;
+}

@@ -1,0 +1,525 @@
+// Input: backend events become pointer and key messages for the right window; focus,
+// activation, capture, the key state that follows the messages read, and double-clicks.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "input_internal.h"
+#include "message_internal.h"
+#include "window_internal.h"
+
+namespace user {
+
+namespace {
+
+struct InputState {
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    BYTE keys[256] = {};       // as the messages read so far left them: bit 7 down, bit 0 toggled
+    BYTE asyncKeys[256] = {};  // as the backend reported them
+    POINT pointer = {0, 0};    // screen
+    backend::SurfaceId pointerSurface = 0;
+    // The last press, for double-clicks.
+    HWND lastPressWindow = nullptr;
+    int lastPressButton = 0;
+    DWORD lastPressTime = 0;
+    POINT lastPressPoint = {0, 0};
+    bool lastWasDouble = false;
+};
+
+InputState& S()
+{
+    static InputState state;
+    return state;
+}
+
+Window* TopLevelForSurface(backend::SurfaceId id)
+{
+    Window* found = nullptr;
+    Windows().ForEach([&](uintptr_t, Window* w) {
+        if (found == nullptr && w->surface == id && id != 0) {
+            found = w;
+        }
+    });
+    return found;
+}
+
+// The deepest shown child of `w` that contains a point given in w's window coordinates.
+HWND DeepestChildAt(Window* w, POINT windowPoint)
+{
+    RECT c = ClientInWindow(w);
+    if (windowPoint.x < c.left || windowPoint.y < c.top || windowPoint.x >= c.right || windowPoint.y >= c.bottom) {
+        return w->handle;
+    }
+    POINT clientPoint = {windowPoint.x - c.left, windowPoint.y - c.top};
+    for (HWND child : w->children) {
+        Window* ch = GetWindow(child);
+        if ((ch->style & WS_VISIBLE) && PtInRect(&ch->rect, clientPoint)) {
+            return DeepestChildAt(ch, POINT{clientPoint.x - ch->rect.left, clientPoint.y - ch->rect.top});
+        }
+    }
+    return w->handle;
+}
+
+WPARAM MouseKeys()
+{
+    WPARAM k = 0;
+    const BYTE* a = S().asyncKeys;
+    if (a[VK_LBUTTON] & 0x80) k |= MK_LBUTTON;
+    if (a[VK_RBUTTON] & 0x80) k |= MK_RBUTTON;
+    if (a[VK_MBUTTON] & 0x80) k |= MK_MBUTTON;
+    if (a[VK_SHIFT] & 0x80) k |= MK_SHIFT;
+    if (a[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+    return k;
+}
+
+int ButtonKey(int button)
+{
+    return button == backend::BUTTON_LEFT ? VK_LBUTTON : button == backend::BUTTON_RIGHT ? VK_RBUTTON : VK_MBUTTON;
+}
+
+UINT ButtonMessage(int button, bool down, bool dbl)
+{
+    UINT base = button == backend::BUTTON_LEFT ? WM_LBUTTONDOWN : button == backend::BUTTON_RIGHT ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    return down ? (dbl ? base + 2 : base) : base + 1;
+}
+
+LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y))); }
+
+// Decides whether a press is the second of a double-click: same window and button, within
+// the double-click time and inside the double-click box around the first press.
+bool IsDoubleClick(HWND target, int button, POINT screen)
+{
+    InputState& s = S();
+    DWORD now = Now();
+    bool dbl = !s.lastWasDouble && s.lastPressWindow == target && s.lastPressButton == button &&
+               now - s.lastPressTime <= GetDoubleClickTime() &&
+               std::abs(screen.x - s.lastPressPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(screen.y - s.lastPressPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    s.lastPressWindow = target;
+    s.lastPressButton = button;
+    s.lastPressTime = now;
+    s.lastPressPoint = screen;
+    s.lastWasDouble = dbl;
+    return dbl;
+}
+
+// Posts one pointer message to the window that gets it: the capture holder, else the window
+// under the pointer, after that window has had its WM_SETCURSOR.
+void RoutePointer(UINT clientMessage, int button, bool down)
+{
+    InputState& s = S();
+    int hit = HTCLIENT;
+    HWND target = s.capture;
+    if (target == nullptr) {
+        target = WindowAtScreenPoint(s.pointer, &hit);
+        if (target == nullptr) {
+            return;
+        }
+        Window* tw = GetWindow(target);
+        if (tw != nullptr && (tw->style & WS_DISABLED)) {
+            return;
+        }
+        UINT mouseMessage = clientMessage != 0 ? clientMessage : ButtonMessage(button, down, false);
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, mouseMessage));
+        if (GetWindow(target) == nullptr) {
+            return;
+        }
+    }
+    Window* w = GetWindow(target);
+    if (w == nullptr) {
+        return;
+    }
+    if (clientMessage == 0 && down) {
+        // A click in a window activates its top-level window.
+        ActivateWindow(TopLevelOf(target));
+    }
+    POINT origin = ClientScreenOrigin(w);
+    POINT client = {s.pointer.x - origin.x, s.pointer.y - origin.y};
+    UINT message = clientMessage;
+    if (message == 0) {
+        bool dbl = down && IsDoubleClick(target, button, s.pointer) && (w->windowClass->style & CS_DBLCLKS);
+        message = ButtonMessage(button, down, dbl);
+    }
+    if (hit != HTCLIENT && s.capture == nullptr) {
+        // Outside the client area the non-client messages carry the hit code and screen
+        // coordinates; the default handling runs the scroll bars and the menu bar.
+        UINT nc = message == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        PostInputMessage(target, nc, static_cast<WPARAM>(hit), PackPoint(s.pointer), s.pointer);
+        return;
+    }
+    PostInputMessage(target, message, MouseKeys(), PackPoint(client), s.pointer);
+}
+
+void SetAsyncKey(int vk, bool down)
+{
+    BYTE& k = S().asyncKeys[vk & 0xFF];
+    k = static_cast<BYTE>(down ? 0x80 : 0);
+}
+
+// A key event becomes WM_KEYDOWN/UP, or WM_SYSKEYDOWN/UP while Alt is held or for F10.
+void RouteKey(const backend::Event& e, bool down)
+{
+    InputState& s = S();
+    int vk = e.vk & 0xFF;
+    bool wasDown = (s.asyncKeys[vk] & 0x80) != 0;
+    SetAsyncKey(vk, down);
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) SetAsyncKey(VK_SHIFT, down);
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) SetAsyncKey(VK_CONTROL, down);
+    if (vk == VK_LMENU || vk == VK_RMENU) SetAsyncKey(VK_MENU, down);
+    bool alt = (s.asyncKeys[VK_MENU] & 0x80) != 0 || vk == VK_MENU;
+    bool ctrl = (s.asyncKeys[VK_CONTROL] & 0x80) != 0;
+    bool sys = (alt && !ctrl) || vk == VK_F10;
+    UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM l = 1;
+    if (alt && !ctrl) l |= 1L << 29;
+    if (down ? wasDown || e.repeat : true) l |= 1L << 30;
+    if (!down) l |= 1L << 31;
+    HWND target = s.focus != nullptr ? s.focus : s.active;
+    if (target == nullptr) {
+        return;
+    }
+    PostInputMessage(target, message, static_cast<WPARAM>(vk), l, s.pointer);
+}
+
+void RouteText(const std::string& text)
+{
+    InputState& s = S();
+    HWND target = s.focus != nullptr ? s.focus : s.active;
+    if (target == nullptr) {
+        return;
+    }
+    // The ANSI code page is UTF-8, so each byte of the text is one WM_CHAR, the way a
+    // multi-byte character reaches an ANSI window.
+    for (unsigned char c : text) {
+        PostInputMessage(target, WM_CHAR, c, 1, s.pointer);
+    }
+}
+
+void SurfaceResized(Window* w, int width, int height)
+{
+    HWND handle = w->handle;
+    SetWindowPos(handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+HWND WindowAtScreenPoint(POINT screen, int* hitTest)
+{
+    InputState& s = S();
+    Window* top = TopLevelForSurface(s.pointerSurface);
+    if (top == nullptr || !IsShown(top)) {
+        top = nullptr;
+        Windows().ForEach([&](uintptr_t, Window* w) {
+            if (IsTopLevel(w) && IsShown(w) && PtInRect(&w->rect, screen)) {
+                top = w;
+            }
+        });
+    }
+    if (top == nullptr) {
+        return nullptr;
+    }
+    POINT inWindow = {screen.x - top->rect.left, screen.y - top->rect.top};
+    HWND target = DeepestChildAt(top, inWindow);
+    int hit = static_cast<int>(SendMessageA(target, WM_NCHITTEST, 0, PackPoint(screen)));
+    if (hitTest != nullptr) {
+        *hitTest = hit;
+    }
+    return target;
+}
+
+void HandleBackendEvent(const backend::Event& e)
+{
+    InputState& s = S();
+    Window* top = TopLevelForSurface(e.surface);
+    switch (e.type) {
+    case backend::Event::PointerMove:
+    case backend::Event::ButtonDown:
+    case backend::Event::ButtonUp:
+    case backend::Event::Wheel:
+        if (top != nullptr) {
+            s.pointer = POINT{top->rect.left + e.x, top->rect.top + e.y};
+            s.pointerSurface = e.surface;
+        }
+        if (e.type == backend::Event::PointerMove) {
+            RoutePointer(WM_MOUSEMOVE, 0, false);
+        } else if (e.type == backend::Event::Wheel) {
+            HWND target = s.focus != nullptr ? s.focus : s.active;
+            if (target != nullptr) {
+                PostInputMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<WORD>(static_cast<SHORT>(e.wheel))),
+                                 PackPoint(s.pointer), s.pointer);
+            }
+        } else {
+            bool down = e.type == backend::Event::ButtonDown;
+            SetAsyncKey(ButtonKey(e.button), down);
+            RoutePointer(0, e.button, down);
+        }
+        break;
+    case backend::Event::KeyDown:
+    case backend::Event::KeyUp:
+        RouteKey(e, e.type == backend::Event::KeyDown);
+        break;
+    case backend::Event::Text:
+        RouteText(e.text);
+        break;
+    case backend::Event::FocusIn:
+        if (top != nullptr) {
+            ActivateWindow(top->handle);
+        }
+        break;
+    case backend::Event::FocusOut:
+        if (top != nullptr && s.active == top->handle) {
+            HWND old = s.active;
+            s.active = nullptr;
+            SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
+            SetFocus(nullptr);
+        }
+        break;
+    case backend::Event::Resize:
+        if (top != nullptr) {
+            SurfaceResized(top, e.width, e.height);
+        }
+        break;
+    case backend::Event::Moved:
+        if (top != nullptr) {
+            HWND handle = top->handle;
+            int width = Width(top), height = Height(top);
+            top->rect = RECT{e.x, e.y, e.x + width, e.y + height};
+            SendMessageA(handle, WM_MOVE, 0, MAKELPARAM(e.x, e.y));
+        }
+        break;
+    case backend::Event::CloseRequest:
+        if (top != nullptr) {
+            PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
+    case backend::Event::Expose:
+        if (top != nullptr) {
+            top->frame.dirty.Union(RECT{0, 0, top->frame.width, top->frame.height});
+        }
+        break;
+    case backend::Event::DropFiles:
+        if (top != nullptr) {
+            POINT screen = {top->rect.left + e.x, top->rect.top + e.y};
+            HWND target = DeepestChildAt(top, POINT{e.x, e.y});
+            Window* w = GetWindow(target);
+            while (w != nullptr && !(w->exStyle & WS_EX_ACCEPTFILES)) {
+                w = GetWindow(w->parent);
+            }
+            if (w != nullptr) {
+                POINT origin = ClientScreenOrigin(w);
+                WPARAM drop = MakeDrop(e.files, POINT{screen.x - origin.x, screen.y - origin.y});
+                if (drop != 0) {
+                    PostMessageA(w->handle, WM_DROPFILES, drop, 0);
+                }
+            }
+        }
+        break;
+    case backend::Event::Wakeup:
+    case backend::Event::None:
+        break;
+    }
+}
+
+void NoteMessageRead(const MSG& m)
+{
+    BYTE* keys = S().keys;
+    auto set = [keys](int vk, bool down) {
+        BYTE& k = keys[vk & 0xFF];
+        if (down && !(k & 0x80)) {
+            k ^= 1;  // the toggle flips on each new press
+        }
+        k = static_cast<BYTE>((k & 1) | (down ? 0x80 : 0));
+    };
+    switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        int vk = static_cast<int>(m.wParam);
+        set(vk, down);
+        if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
+        if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
+        if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
+        break;
+    }
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONUP: case WM_NCLBUTTONUP: set(VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONUP: case WM_NCRBUTTONUP: set(VK_RBUTTON, false); break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: set(VK_MBUTTON, true); break;
+    case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
+    default:
+        break;
+    }
+}
+
+void ActivateWindow(HWND topLevel)
+{
+    InputState& s = S();
+    Window* w = GetWindow(topLevel);
+    if (w == nullptr || s.active == topLevel) {
+        return;
+    }
+    HWND old = s.active;
+    s.active = topLevel;
+    if (old != nullptr && GetWindow(old) != nullptr) {
+        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(topLevel));
+    }
+    if (GetWindow(topLevel) != nullptr) {
+        SendMessageA(topLevel, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    }
+}
+
+void WindowHidden(HWND window)
+{
+    InputState& s = S();
+    if (s.focus == window || IsChild(window, s.focus)) {
+        SetFocus(nullptr);
+    }
+    if (s.capture == window || IsChild(window, s.capture)) {
+        ReleaseCapture();
+    }
+    if (s.active == window) {
+        s.active = nullptr;
+    }
+}
+
+void WindowDisabled(HWND window) { WindowHidden(window); }
+
+void ForgetWindowInInput(HWND window)
+{
+    InputState& s = S();
+    if (s.capture == window) {
+        ReleaseCapture();
+    }
+    if (s.focus == window) {
+        // The focus goes nowhere: no WM_SETFOCUS to a window that is being torn down.
+        HWND old = s.focus;
+        s.focus = nullptr;
+        if (GetWindow(old) != nullptr && !GetWindow(old)->destroying) {
+            SendMessageA(old, WM_KILLFOCUS, 0, 0);
+        }
+    }
+    if (s.active == window) {
+        s.active = nullptr;
+    }
+    if (s.lastPressWindow == window) {
+        s.lastPressWindow = nullptr;
+    }
+}
+
+}  // namespace user
+
+using namespace user;
+
+HWND WINAPI SetFocus(HWND window)
+{
+    InputState& s = S();
+    if (window != nullptr && GetWindow(window) == nullptr) {
+        return nullptr;
+    }
+    HWND old = s.focus;
+    if (old == window) {
+        return old;
+    }
+    s.focus = window;
+    if (old != nullptr && GetWindow(old) != nullptr) {
+        SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    }
+    if (window != nullptr && GetWindow(window) != nullptr && s.focus == window) {
+        HWND top = TopLevelOf(window);
+        if (s.active != top) {
+            ActivateWindow(top);
+        }
+        SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    return old;
+}
+
+HWND WINAPI GetFocus(void) { return S().focus; }
+
+HWND WINAPI SetCapture(HWND window)
+{
+    InputState& s = S();
+    if (GetWindow(window) == nullptr) {
+        return nullptr;
+    }
+    HWND old = s.capture;
+    s.capture = window;
+    if (old != nullptr && old != window && GetWindow(old) != nullptr) {
+        SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+    }
+    return old;
+}
+
+BOOL WINAPI ReleaseCapture(void)
+{
+    InputState& s = S();
+    HWND old = s.capture;
+    s.capture = nullptr;
+    if (old != nullptr && GetWindow(old) != nullptr) {
+        SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+HWND WINAPI GetCapture(void) { return S().capture; }
+
+SHORT WINAPI GetKeyState(int virtualKey)
+{
+    BYTE k = S().keys[virtualKey & 0xFF];
+    return static_cast<SHORT>(((k & 0x80) ? 0xFF80 : 0) | (k & 1));
+}
+
+SHORT WINAPI GetAsyncKeyState(int virtualKey)
+{
+    return static_cast<SHORT>((S().asyncKeys[virtualKey & 0xFF] & 0x80) ? 0x8000 : 0);
+}
+
+UINT WINAPI GetDoubleClickTime(void) { return 500; }
+
+BOOL WINAPI GetCursorPos(LPPOINT point)
+{
+    if (point == nullptr) {
+        return FALSE;
+    }
+    *point = S().pointer;
+    return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int x, int y)
+{
+    // Moving the user's pointer is left to the user; the layer only records the position.
+    S().pointer = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window)
+{
+    HWND top = TopLevelOf(window);
+    Window* w = GetWindow(top);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    if (w->surface != 0 && backend::Current() != nullptr) {
+        backend::Current()->Raise(w->surface);
+    }
+    ActivateWindow(top);
+    return TRUE;
+}
+
+HWND WINAPI GetForegroundWindow(void) { return S().active; }
+HWND WINAPI GetActiveWindow(void) { return S().active; }
+
+HWND WINAPI SetActiveWindow(HWND window)
+{
+    HWND old = S().active;
+    HWND top = TopLevelOf(window);
+    if (top != nullptr) {
+        ActivateWindow(top);
+    }
+    return old;
+}

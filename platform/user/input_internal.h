@@ -1,0 +1,22 @@
+// Input routing inside the window manager: backend events to messages, focus, activation,
+// capture and key state. Layer-internal.
+#pragma once
+
+#include <windows.h>
+
+#include "backend.h"
+
+namespace user {
+
+// Turns one backend event into messages (or handles it at once, as for a resize).
+void HandleBackendEvent(const backend::Event& event);
+// Updates the key state that GetKeyState reports, for a key or button message just read.
+void NoteMessageRead(const MSG& message);
+
+void ActivateWindow(HWND topLevel);
+void WindowHidden(HWND window);
+void WindowDisabled(HWND window);
+// The deepest visible, enabled window at a screen point and its hit-test code.
+HWND WindowAtScreenPoint(POINT screen, int* hitTest);
+
+}  // namespace user

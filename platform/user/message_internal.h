@@ -1,0 +1,45 @@
+// The message queue's internal entry points, shared by the window manager's modules and by
+// the parts of the layer that run their own modal loops. Layer-internal.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace user {
+
+// Posts a message that came from the hardware (pointer or keyboard) rather than from the
+// program; such messages are retrieved after the program's own posted messages.
+void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen);
+void RemoveWindowMessages(HWND window);
+void KillWindowTimers(HWND window);
+
+// Waits until an event arrives or timeoutMs (negative: without limit) pass on the backend
+// clock, presenting every changed frame first and turning the events into messages.
+void WaitForWork(int timeoutMs);
+// Milliseconds on the backend clock.
+DWORD Now();
+
+// Hooks for the parts of the layer that come later. Work from other processes is served
+// inside every message retrieval, the way a message sent from another thread is; `fds` are
+// extra descriptors that the backend's wait includes and that wake retrieval up.
+struct IpcHooks {
+    std::function<void()> serve;
+    std::function<std::vector<int>()> fds;
+    std::function<HWND(LPCSTR className, LPCSTR windowName)> findWindow;
+};
+void SetIpcHooks(IpcHooks hooks);
+HWND FindWindowElsewhere(LPCSTR className, LPCSTR windowName);
+
+// Turns dropped paths into the handle that WM_DROPFILES carries (platform/shell).
+using DropHook = std::function<WPARAM(const std::vector<std::string>& paths, POINT client)>;
+void SetDropHook(DropHook hook);
+WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client);
+
+// What the stand-in message box answers; tests set it to choose a button.
+using MessageBoxHook = std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace user

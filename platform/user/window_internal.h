@@ -1,0 +1,133 @@
+// The window manager's shared state: classes, windows and their tree, the geometry of the
+// non-client area, and the per-surface frames that windows are composed into.
+// Layer-internal.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "handle_table_internal.h"
+#include "platform/gdi/region.h"
+
+namespace user {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+// One of a window's two scroll bars, drawn in its non-client area.
+struct ScrollBar {
+    int min = 0;
+    int max = 0;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool visible = false;
+    bool enabled = true;
+    bool tracking = false;  // the thumb is being dragged: it is drawn at trackPos
+};
+
+// The pixels of a top-level window's surface and the parts changed since the last present.
+struct Frame {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    gdi::Region dirty;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    const WindowClass* windowClass = nullptr;
+    HWND parent = nullptr;
+    std::vector<HWND> children;  // in stacking order, topmost first
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    WNDPROC procedure = nullptr;
+    LONG_PTR userData = 0;
+    UINT_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    HMENU menu = nullptr;  // top-level windows: the menu bar
+    std::string text;
+    RECT rect = {};  // in the parent's client coordinates; for top-level windows, the screen
+
+    gdi::Region update;  // in client coordinates
+    bool erase = false;
+    bool frameInvalid = true;  // the non-client area must be painted again
+    bool redraw = true;        // WM_SETREDRAW
+    bool created = false;      // WM_NCCREATE has been answered
+    bool destroying = false;
+    int sizeNesting = 0;
+    bool sizePending = false;
+
+    ScrollBar hbar;
+    ScrollBar vbar;
+
+    // Top-level windows only.
+    backend::SurfaceId surface = 0;
+    Frame frame;
+};
+
+using WindowTable = HandleTable<Window, HandleTag::Window>;
+WindowTable& Windows();
+
+Window* GetWindow(HWND handle);
+bool IsTopLevel(const Window* w);
+HWND TopLevelOf(HWND handle);
+// Walks the tree of a window, parents before their children, topmost child first.
+std::vector<HWND> WindowsInPaintOrder();
+
+// Geometry. Window coordinates have (0, 0) at the window's top-left corner.
+int Width(const Window* w);
+int Height(const Window* w);
+// The client area in window coordinates, after the menu bar, the edges and the scroll bars.
+RECT ClientInWindow(const Window* w);
+// Top-left corners in the pixels of the window's surface.
+POINT WindowOrigin(const Window* w);
+POINT ClientOrigin(const Window* w);
+// Top-left corner of the client area on the screen.
+POINT ClientScreenOrigin(const Window* w);
+// The part of the window, in surface pixels, that is not hidden by ancestors or by siblings
+// above it; empty while the window or an ancestor is hidden.
+gdi::Region VisibleWindowRegion(const Window* w);
+// The visible client area in surface pixels, without the children when WS_CLIPCHILDREN is set.
+gdi::Region VisibleClientRegion(const Window* w);
+bool IsShown(const Window* w);
+
+// The frame that a window is composed into, or null while it has none.
+Frame* FrameOf(const Window* w);
+// Resizes a top-level window's frame to its window size.
+void ResizeFrame(Window* w);
+// Records that pixels of a surface changed, in surface coordinates.
+void MarkDirty(const Window* w, const gdi::Region& surfaceRegion);
+// Presents every surface with changes. Called when message retrieval runs idle.
+void PresentFrames();
+
+// Painting (paint.cpp).
+void InvalidateWindow(HWND handle, const RECT* clientRect, bool erase, bool children);
+void InvalidateFrame(HWND handle);
+// Sends WM_NCPAINT to a window whose non-client area needs it.
+void PaintFrameIfNeeded(HWND handle);
+// Draws the non-client area (edges, scroll bars, menu bar) into the frame.
+void DrawNonClient(HWND handle);
+
+// Sends WM_SIZE after the client area changed size; nested size changes from inside the
+// handler are collected and sent once the handler returns, so layouts settle.
+void NotifyClientSize(HWND handle);
+// Called after the scroll bars or the menu bar changed which space they take.
+void NonClientChanged(HWND handle, const RECT& oldClient);
+
+// Windows being destroyed or already destroyed are no longer valid targets.
+void ForgetWindowInInput(HWND handle);
+
+}  // namespace user

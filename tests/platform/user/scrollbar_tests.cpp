@@ -1,0 +1,285 @@
+// Scroll bars: the documented clamping and return value, bars that appear and vanish with
+// the range and the layout that settles, and the tracking loop's messages on the clock.
+#include <gtest/gtest.h>
+
+#include "test_window.h"
+
+namespace {
+
+using test::Messages;
+
+constexpr int BAR = 17;
+
+SCROLLINFO Info(int min, int max, UINT page, int pos, UINT mask = SIF_RANGE | SIF_PAGE | SIF_POS)
+{
+    return SCROLLINFO{sizeof(SCROLLINFO), mask, min, max, page, pos, 0};
+}
+
+class ScrollInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::Install();
+        test::RegisterTestClass("Scroll");
+        top = CreateWindowExA(0, "Scroll", "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+        view = CreateWindowExA(WS_EX_CLIENTEDGE, "Scroll", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 204, 154, top, nullptr,
+                               nullptr, nullptr);
+        test::Pump();
+        test::Reset({WM_SIZE});
+    }
+    HWND top = nullptr, view = nullptr;
+};
+
+TEST_F(ScrollInfoTest, PageAndPositionAreClampedAndTheNewPositionReturned)
+{
+    struct Case {
+        int min, max;
+        UINT page;
+        int pos;
+        UINT wantPage;
+        int wantPos;
+    };
+    const Case cases[] = {
+        {0, 261, 200, 100, 200, 62},   // position up to max - (page - 1)
+        {0, 261, 200, -5, 200, 0},     // below the minimum
+        {0, 261, 300, 40, 262, 0},     // page at most max - min + 1
+        {0, 6405, 100, 6405, 100, 6306},
+        {0, 261, 0, 500, 0, 261},      // no page: up to max
+        {10, 20, 5, 12, 5, 12},
+    };
+    for (const Case& c : cases) {
+        SCROLLINFO si = Info(c.min, c.max, c.page, c.pos);
+        EXPECT_EQ(SetScrollInfo(view, SB_HORZ, &si, TRUE), c.wantPos);
+        SCROLLINFO got = Info(0, 0, 0, 0, SIF_ALL);
+        ASSERT_TRUE(GetScrollInfo(view, SB_HORZ, &got));
+        EXPECT_EQ(got.nPage, c.wantPage);
+        EXPECT_EQ(got.nPos, c.wantPos);
+        EXPECT_EQ(GetScrollPos(view, SB_HORZ), c.wantPos);
+    }
+    SCROLLINFO bad = Info(0, 10, 1, 1);
+    bad.cbSize = 20;
+    EXPECT_EQ(SetScrollInfo(view, SB_VERT, &bad, TRUE), 0);
+}
+
+TEST_F(ScrollInfoTest, BarsAppearWhenTheRangeExceedsThePageAndChangeTheClientArea)
+{
+    RECT c;
+    GetClientRect(view, &c);
+    EXPECT_EQ(c.right, 200);
+    SCROLLINFO si = Info(0, 261, 200, 0);
+    SetScrollInfo(view, SB_HORZ, &si, TRUE);
+    EXPECT_TRUE(GetWindowLongPtrA(view, GWL_STYLE) & WS_HSCROLL);
+    GetClientRect(view, &c);
+    EXPECT_EQ(c.bottom, 150 - BAR);
+    ASSERT_FALSE(test::Log().empty());
+    EXPECT_EQ(test::Log().back().lParam, MAKELPARAM(200, 150 - BAR));
+    si = Info(0, 199, 200, 0);
+    SetScrollInfo(view, SB_HORZ, &si, TRUE);
+    GetClientRect(view, &c);
+    EXPECT_EQ(c.bottom, 150);
+    // With SIF_DISABLENOSCROLL an unneeded bar stays, disabled, and keeps its room.
+    si = Info(0, 100, 200, 0, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL);
+    SetScrollInfo(view, SB_VERT, &si, TRUE);
+    GetClientRect(view, &c);
+    EXPECT_EQ(c.right, 200 - BAR);
+}
+
+// A view that sets each page from its client size on every WM_SIZE, as the map view does;
+// the bars it shows shrink the client, which sends WM_SIZE again from inside SetScrollInfo.
+TEST_F(ScrollInfoTest, LayoutSettlesWhenBarsAppearFromInsideWmSize)
+{
+    static SCROLLINFO h, v;
+    h = Info(0, 261, 0, 0);
+    v = Info(0, 261, 0, 0);
+    static int sizes = 0;
+    sizes = 0;
+    test::CurrentHook() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m != WM_SIZE) {
+            return false;
+        }
+        sizes++;
+        RECT c;
+        GetClientRect(w, &c);
+        if (c.right > 0 && c.bottom > 0) {
+            h.nPage = c.right;
+            SetScrollInfo(w, SB_HORZ, &h, TRUE);
+            GetClientRect(w, &c);
+            v.nPage = c.bottom;
+            SetScrollInfo(w, SB_VERT, &v, TRUE);
+        }
+        return true;
+    };
+    struct Case {
+        int width, height;
+        bool hbar, vbar;
+    };
+    const Case cases[] = {
+        {270, 270, false, false}, {255, 300, true, false}, {300, 255, false, true},
+        {270, 250, true, true},  // the vertical bar makes the horizontal one needed too
+        {266, 266, true, true},  // with both bars the client is too small for the content
+        {290, 290, false, false},
+    };
+    for (const Case& c : cases) {
+        sizes = 0;
+        MoveWindow(view, 0, 0, c.width + 4, c.height + 4, TRUE);
+        EXPECT_LT(sizes, 10);
+        DWORD style = static_cast<DWORD>(GetWindowLongPtrA(view, GWL_STYLE));
+        EXPECT_EQ((style & WS_HSCROLL) != 0, c.hbar) << c.width << "x" << c.height;
+        EXPECT_EQ((style & WS_VSCROLL) != 0, c.vbar) << c.width << "x" << c.height;
+        RECT client;
+        GetClientRect(view, &client);
+        EXPECT_EQ(client.right, c.width - (c.vbar ? BAR : 0));
+        EXPECT_EQ(client.bottom, c.height - (c.hbar ? BAR : 0));
+    }
+}
+
+TEST_F(ScrollInfoTest, AHandlerThatKeepsTogglingItsBarCannotRecurseWithoutEnd)
+{
+    static int sizes = 0;
+    test::CurrentHook() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m != WM_SIZE) {
+            return false;
+        }
+        sizes++;
+        ShowScrollBar(w, SB_VERT, (GetWindowLongPtrA(w, GWL_STYLE) & WS_VSCROLL) == 0);
+        return true;
+    };
+    MoveWindow(view, 0, 0, 150, 100, TRUE);
+    EXPECT_GT(sizes, 1);
+    EXPECT_LT(sizes, 40);
+}
+
+// The tracking loop runs as a modal loop on the program thread; the test drives it with the
+// pointer and the clock.
+struct Tracked {
+    HWND top = nullptr, view = nullptr;
+    std::vector<std::pair<int, int>> scrolls;  // (code, position)
+    int quitOnLineDown = 0;
+};
+Tracked& T()
+{
+    static Tracked t;
+    return t;
+}
+
+LRESULT CALLBACK TrackedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_VSCROLL || m == WM_HSCROLL) {
+        T().scrolls.emplace_back(LOWORD(wp), HIWORD(wp));
+        if (LOWORD(wp) == SB_LINEDOWN && T().quitOnLineDown) {
+            PostQuitMessage(T().quitOnLineDown);
+        }
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+int TrackedProgram()
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = TrackedProc;
+    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "Tracked";
+    RegisterClassExA(&wc);
+    T().top = CreateWindowExA(0, "Tracked", "Track", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+    T().view = CreateWindowExA(0, "Tracked", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, T().top, nullptr,
+                               nullptr, nullptr);
+    SCROLLINFO si = Info(0, 6405, 200, 0);
+    SetScrollInfo(T().view, SB_VERT, &si, TRUE);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return static_cast<int>(m.wParam);
+}
+
+class TrackingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        T() = Tracked{};
+        headless::StartWith(TrackedProgram);
+        ASSERT_NE(T().view, nullptr);
+    }
+    std::vector<int> Codes()
+    {
+        std::vector<int> codes;
+        for (auto& [code, pos] : T().scrolls) {
+            codes.push_back(code);
+        }
+        return codes;
+    }
+    static constexpr int BAR_X = 200 - BAR / 2;  // the vertical bar, x in the view = screen
+};
+
+TEST_F(TrackingTest, HeldArrowRepeatsAfterTheFirstDelayThenSteadily)
+{
+    headless::MovePointer(BAR_X, 200 - 5);  // the down arrow
+    headless::Press();
+    EXPECT_EQ(Codes(), (std::vector<int>{SB_LINEDOWN}));
+    headless::AdvanceClock(349);
+    EXPECT_EQ(Codes().size(), 1u);
+    headless::AdvanceClock(1);
+    EXPECT_EQ(Codes().size(), 2u);
+    headless::AdvanceClock(50);
+    headless::AdvanceClock(50);
+    EXPECT_EQ(Codes().size(), 4u);
+    headless::Release();
+    EXPECT_EQ(Codes(), (std::vector<int>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+    headless::AdvanceClock(500);
+    EXPECT_EQ(Codes().size(), 5u);
+}
+
+TEST_F(TrackingTest, ClicksOnArrowsAndPageAreasSendTheirCodes)
+{
+    struct Case {
+        int y;
+        int code;
+    };
+    const Case cases[] = {{5, SB_LINEUP}, {150, SB_PAGEDOWN}, {195, SB_LINEDOWN}};
+    for (const Case& c : cases) {
+        T().scrolls.clear();
+        headless::Click(BAR_X, c.y);
+        EXPECT_EQ(Codes(), (std::vector<int>{c.code, SB_ENDSCROLL})) << c.y;
+    }
+    // Move the bar down so that the page area above the thumb exists.
+    SCROLLINFO si = Info(0, 6405, 200, 3000);
+    SetScrollInfo(T().view, SB_VERT, &si, TRUE);
+    headless::RunUntilIdle();
+    T().scrolls.clear();
+    headless::Click(BAR_X, 30);
+    EXPECT_EQ(Codes(), (std::vector<int>{SB_PAGEUP, SB_ENDSCROLL}));
+}
+
+TEST_F(TrackingTest, ThumbDragSendsTrackPositionsThenThePositionOnRelease)
+{
+    // Track 200 - 2 * 17 = 166 pixels; the thumb is 166 * 200 / 6406 = 5, at least 8 pixels.
+    headless::MovePointer(BAR_X, BAR + 2);
+    headless::Press();
+    EXPECT_TRUE(T().scrolls.empty());
+    headless::MovePointer(BAR_X, BAR + 2 + 79);
+    ASSERT_EQ(T().scrolls.size(), 1u);
+    EXPECT_EQ(T().scrolls[0].first, SB_THUMBTRACK);
+    int expected = (79 * 6206 + 79) / 158;  // offset * (max - (page - 1)) / (track - thumb), rounded
+    EXPECT_EQ(T().scrolls[0].second, expected);
+    headless::MovePointer(BAR_X, 1000);  // far below the bar: the end of the range
+    EXPECT_EQ(T().scrolls.back().second, 6206);
+    headless::Release();
+    EXPECT_EQ(Codes(), (std::vector<int>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_EQ(T().scrolls[2].second, 6206);  // positions above 65535 would need the 32-bit call
+}
+
+TEST_F(TrackingTest, QuitSeenInsideTheTrackingLoopEndsItAndReachesTheOuterLoop)
+{
+    T().quitOnLineDown = 7;
+    headless::Click(BAR_X, 195);
+    EXPECT_TRUE(headless::Finished());
+    EXPECT_EQ(headless::ExitCode(), 7);
+    EXPECT_EQ(Codes(), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
+}  // namespace
