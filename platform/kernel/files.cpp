@@ -1,0 +1,347 @@
+// Opening, reading, writing, flushing and closing files through checked handles.
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors_internal.h"
+#include "file_table_internal.h"
+#include "kernel_internal.h"
+
+namespace {
+
+using kernel::Fail;
+using kernel::OpenFile;
+
+// Bytes that WriteFile may still store before it reports a full file system; negative
+// while no limit is set.
+std::atomic<long long> WriteBudget{-1};
+
+constexpr DWORD KNOWN_ACCESS = GENERIC_READ | GENERIC_WRITE;
+
+// The mode a new file gets; the umask applies on top as for every program. A file created
+// with the read-only attribute has no write bit for anyone.
+mode_t CreationMode(DWORD flagsAndAttributes)
+{
+    return (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+}
+
+// Opens the descriptor for CreateFileA. O_NONBLOCK keeps open(2) from waiting on a pipe
+// with no writer; it is cleared again once the file is known to be one we serve.
+// `created` tells whether this call made the file.
+int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mode, bool* created)
+{
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (access == (GENERIC_READ | GENERIC_WRITE)) {
+        flags |= O_RDWR;
+    } else if (access == GENERIC_WRITE) {
+        flags |= O_WRONLY;
+    } else {
+        flags |= O_RDONLY;
+    }
+    *created = false;
+    if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
+        int fd = open(path, flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST || disposition == CREATE_NEW) {
+            *created = fd >= 0;
+            return fd;
+        }
+        // The name exists. Opening it with O_CREAT but without O_EXCL follows a dangling
+        // symbolic link to create the file it names, as writing through the link should.
+        return open(path, flags | O_CREAT, mode);
+    }
+    return open(path, flags);
+}
+
+}  // namespace
+
+void KernelFailWritesAfter(long long bytes) { WriteBudget = bytes < 0 ? -1 : bytes; }
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+                          LPSECURITY_ATTRIBUTES /*securityAttributes*/, DWORD creationDisposition,
+                          DWORD flagsAndAttributes, HANDLE /*templateFile*/)
+{
+    // Share modes are accepted and not enforced: POSIX has no mandatory sharing, and the
+    // program opens each file only for the length of one call.
+    if (fileName == nullptr || (desiredAccess & ~KNOWN_ACCESS) != 0 || creationDisposition < CREATE_NEW ||
+        creationDisposition > TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (fileName[0] == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    bool writing = (desiredAccess & GENERIC_WRITE) != 0;
+    if (creationDisposition == TRUNCATE_EXISTING && !writing) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    int fd;
+    bool created = false;
+    if (desiredAccess == 0) {
+        // A handle without access only answers questions about the file, such as its
+        // final path; it cannot create one.
+        if (creationDisposition != OPEN_EXISTING) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+#ifdef O_PATH
+        fd = open(fileName, O_PATH | O_CLOEXEC);
+#else
+        fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+#endif
+    } else {
+        fd = OpenDescriptor(fileName, desiredAccess, creationDisposition, CreationMode(flagsAndAttributes),
+                            &created);
+    }
+    if (fd < 0) {
+        kernel::SetErrorFromErrno(errno, fileName);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    // From here on every refusal closes the descriptor and removes a file this call made.
+    auto refuse = [&](DWORD error) {
+        close(fd);
+        if (created) {
+            unlink(fileName);
+        }
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    };
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        int error = errno;
+        kernel::SetErrorFromErrno(error, fileName);
+        return refuse(GetLastError());
+    }
+    // Folders need backup semantics on Win32, which the layer does not offer; pipes and
+    // sockets could block a reader for ever.
+    if (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        return refuse(ERROR_ACCESS_DENIED);
+    }
+    // The read-only attribute is the owner's write bit, and it binds every user, root
+    // included, so an open for writing is checked here rather than left to open(2).
+    if (writing && !created && !(status.st_mode & S_IWUSR)) {
+        return refuse(ERROR_ACCESS_DENIED);
+    }
+    if (desiredAccess != 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            kernel::SetErrorFromErrno(errno, fileName);
+            return refuse(GetLastError());
+        }
+    }
+    bool truncate = creationDisposition == TRUNCATE_EXISTING || (creationDisposition == CREATE_ALWAYS && !created);
+    if (truncate && S_ISREG(status.st_mode) && status.st_size != 0 && ftruncate(fd, 0) != 0) {
+        kernel::SetErrorFromErrno(errno, fileName);
+        return refuse(GetLastError());
+    }
+
+    HANDLE handle = kernel::AddOpenFile(OpenFile{fd, desiredAccess});
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (created) {
+            unlink(fileName);
+        }
+        return INVALID_HANDLE_VALUE;
+    }
+    bool existed = !created && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
+{
+    if (bytesRead != nullptr) {
+        *bytesRead = 0;
+    }
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return FALSE;
+    }
+    // Asynchronous reads are not offered; without them the count pointer is required.
+    if (overlapped != nullptr || bytesRead == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+    if (bytesToRead != 0 && (buffer == nullptr || start + bytesToRead < start)) {
+        return Fail(ERROR_INVALID_USER_BUFFER);
+    }
+    if (!(entry.access & GENERIC_READ)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    // A file read stops short only at its end; the loop also rides out interruptions and
+    // devices that hand data over in pieces.
+    DWORD done = 0;
+    char* bytes = static_cast<char*>(buffer);
+    while (done < bytesToRead) {
+        ssize_t n = read(entry.descriptor, bytes + done, bytesToRead - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            *bytesRead = done;
+            if (error == EIO) {
+                return Fail(ERROR_READ_FAULT);
+            }
+            kernel::SetErrorFromErrno(error, nullptr);
+            return FALSE;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    *bytesRead = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+                      LPOVERLAPPED overlapped)
+{
+    if (bytesWritten != nullptr) {
+        *bytesWritten = 0;
+    }
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return FALSE;
+    }
+    if (overlapped != nullptr || bytesWritten == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+    if (bytesToWrite != 0 && (buffer == nullptr || start + bytesToWrite < start)) {
+        return Fail(ERROR_INVALID_USER_BUFFER);
+    }
+    if (!(entry.access & GENERIC_WRITE)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+
+    DWORD allowed = bytesToWrite;
+    long long budget = WriteBudget.load();
+    if (budget >= 0 && budget < static_cast<long long>(bytesToWrite)) {
+        allowed = static_cast<DWORD>(budget);
+    }
+    DWORD done = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (done < allowed) {
+        ssize_t n = write(entry.descriptor, bytes + done, allowed - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            *bytesWritten = done;
+            if (budget >= 0) {
+                WriteBudget -= done;
+            }
+            if (error == EIO) {
+                return Fail(ERROR_WRITE_FAULT);
+            }
+            kernel::SetErrorFromErrno(error, nullptr);
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    *bytesWritten = done;
+    if (budget >= 0) {
+        WriteBudget -= done;
+    }
+    if (done < bytesToWrite) {
+        return Fail(ERROR_DISK_FULL);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE file)
+{
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return FALSE;
+    }
+    if (!(entry.access & GENERIC_WRITE)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    while (fsync(entry.descriptor) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        // Devices such as terminals have nothing to flush and refuse fsync with EINVAL.
+        struct stat status;
+        if (errno == EINVAL && fstat(entry.descriptor, &status) == 0 && !S_ISREG(status.st_mode)) {
+            break;
+        }
+        if (errno == EIO) {
+            return Fail(ERROR_WRITE_FAULT);
+        }
+        kernel::SetErrorFromErrno(errno, nullptr);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object)
+{
+    OpenFile entry;
+    if (!kernel::RemoveOpenFile(object, &entry)) {
+        return FALSE;
+    }
+    // The descriptor is released whatever close(2) says; an error here is a late write
+    // failure, which the caller is told about. It is not retried: after EINTR the
+    // descriptor may already belong to someone else.
+    if (close(entry.descriptor) != 0 && errno != EINTR) {
+        return Fail(errno == EIO ? ERROR_WRITE_FAULT : ERROR_GEN_FAILURE);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR filePath, DWORD filePathSize, DWORD flags)
+{
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return 0;
+    }
+    if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) || (filePath == nullptr && filePathSize != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char resolved[PATH_MAX];
+    size_t length;
+#if defined(__linux__)
+    char link[64];
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", entry.descriptor);
+    ssize_t n = readlink(link, resolved, sizeof(resolved));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof(resolved)) {
+        kernel::SetErrorFromErrno(n < 0 ? errno : ENAMETOOLONG, nullptr);
+        return 0;
+    }
+    length = static_cast<size_t>(n);
+    resolved[length] = '\0';
+#elif defined(F_GETPATH)
+    if (fcntl(entry.descriptor, F_GETPATH, resolved) != 0) {
+        kernel::SetErrorFromErrno(errno, nullptr);
+        return 0;
+    }
+    length = strlen(resolved);
+#else
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+#endif
+    if (length + 1 > filePathSize) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return static_cast<DWORD>(length + 1);
+    }
+    memcpy(filePath, resolved, length + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(length);
+}

@@ -1,0 +1,37 @@
+// Puts every piece of document state back to how the program starts, for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "document/map_file.h"
+#include "document/map_grid.h"
+#include "document/undo_journal.h"
+#include "kernel_internal.h"
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memset(MapGrid, 0, sizeof(MapGrid));
+        memset(SelectionMask, 0, sizeof(SelectionMask));
+        memset(ClipGrid, 0, sizeof(ClipGrid));
+        memset(ClipMask, 0, sizeof(ClipMask));
+        MapWidth = 16;
+        MapHeight = 16;
+        CurrentPath[0] = '\0';
+        InitUndoJournal();
+        KernelFailWritesAfter(-1);
+    }
+    void TearDown() override { KernelFailWritesAfter(-1); }
+
+    static ChipNumber& Cell(int column, int row) { return MapGrid[row * MAP_MAX_SIDE + column]; }
+
+    // Makes one recorded change that is sure to differ from the cell's value.
+    static void Change(int column, int row)
+    {
+        ChipNumber value = static_cast<ChipNumber>(Cell(column, row) % 44 + 1);
+        ASSERT_TRUE(SetCell(column, row, value, false));
+    }
+};
