@@ -57,8 +57,9 @@ bool Measure(e2e::XSession& session, const std::string& program, const std::vect
     double start = e2e::NowMs();
     pid_t pid = session.Spawn(program, args);
     e2e::WindowInfo window;
-    // Painted: the view's top-left margin, black, has reached the screen.
-    bool shown = pid > 0 && session.WaitWindow("Zanso", 5000, &window) && session.WaitPixel(window, 2, 22, 0, 5000);
+    // Painted: the first column's grid-coloured outline in the view has reached the screen.
+    bool shown = pid > 0 && session.WaitWindow("Zanso", 5000, &window) &&
+                 session.WaitPixel(window, 2 + 3, 22 + 10, 0x646400, 5000);
     *ms = e2e::NowMs() - start;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     *mb = ResidentMb(pid);

@@ -107,10 +107,12 @@ TEST_F(LargeMapView, ArrowsStepOnePixelAndPagesOneClientWidthAndStopAtTheEnds)
 
     ClickBar(SCROLL_BAR / 2);
     EXPECT_EQ(ScrollX, 0);
-    int presents = headless::PresentCount(MainSurface());
+    // A cell changed behind the view's back shows only once the view is repainted.
+    MapGrid[0] = 44;
     ClickBar(SCROLL_BAR / 2);
     EXPECT_EQ(ScrollX, 0);
-    EXPECT_EQ(headless::PresentCount(MainSurface()), presents) << "a step at the end repainted the view";
+    EXPECT_EQ(ViewPixel(10, 10), CELL_GREY) << "a step at the end repainted the view";
+    MapGrid[0] = 0;
 
     ClickBar(width_ - SCROLL_BAR - 4);
     EXPECT_EQ(ScrollX, width_);
@@ -133,11 +135,15 @@ TEST_F(LargeMapView, HoldingAnArrowRepeatsTheStep)
     headless::MovePointer(sx, sy);
     headless::Press();
     EXPECT_EQ(ScrollX, 1);
-    headless::AdvanceClock(1000);
+    for (int i = 0; i < 20; i++) {
+        headless::AdvanceClock(50);
+    }
     headless::Release();
     EXPECT_GT(ScrollX, 5);
     int held = ScrollX;
-    headless::AdvanceClock(1000);
+    for (int i = 0; i < 20; i++) {
+        headless::AdvanceClock(50);
+    }
     EXPECT_EQ(ScrollX, held);
 }
 

@@ -56,8 +56,8 @@ protected:
         pid_ = session_.Spawn(ZANSO_BINARY, args);
         ASSERT_GT(pid_, 0);
         ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
-        // The view's top-left margin is black once the first frame is on screen.
-        ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT, VIEW_TOP, BLACK, 5000));
+        // The first column's outline is on screen once the view has been painted.
+        ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 3, VIEW_TOP + 10, GRID, 5000));
     }
 
     void TearDown() override
@@ -176,13 +176,13 @@ TEST_F(RealProgram, ScrollBarClicksMoveTheViewByItsGeometry)
     session_.Click(window_, VIEW_LEFT + viewWidth - BAR - 10, barY);
     int scroll = 1 + viewWidth;
     int expectedLeft = (scroll + 159) / 160 * 160 + 3 - scroll;
-    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 1, VIEW_TOP + 3 + 8, WHITE, 2000));
+    EXPECT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 1, VIEW_TOP + 3 + 8, WHITE, 2000));
     shot = session_.Capture(window_);
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft);
 
     // The left arrow steps back by one pixel.
     session_.Click(window_, VIEW_LEFT + BAR / 2, barY);
-    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 2, VIEW_TOP + 3 + 8, WHITE, 2000));
+    EXPECT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 2, VIEW_TOP + 3 + 8, WHITE, 2000));
     shot = session_.Capture(window_);
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft + 1);
     Keep(shot, "scrolled.png");

@@ -310,6 +310,11 @@ bool HeadlessBackend::WaitEvent(backend::Event* event, int timeoutMs, const std:
         step.programTurn = false;
         step.changed.notify_all();
         step.changed.wait(lock, [&] { return step.programTurn; });
+        // The test may have changed the program's state while it was parked (an invalidation,
+        // say); hand control back so the program looks at its queue again.
+        if (events_.empty()) {
+            return false;
+        }
     }
 }
 

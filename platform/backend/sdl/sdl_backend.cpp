@@ -27,8 +27,11 @@ void SetDesktopHints()
     // texture: a fraction of the memory and of the start-up time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the desktop's own display servers: a console program must not take over the screen
-    // through KMS when there is no desktop. A user's SDL_VIDEODRIVER still wins over this.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // through KMS when there is no desktop. A driver whose display is not named is not tried,
+    // so it cannot add complaints of its own to ours. A user's SDL_VIDEODRIVER still wins.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool hasWayland = wayland != nullptr && *wayland != '\0';
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
     // An editor must not keep the screen saver away nor turn off the compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -106,8 +109,13 @@ bool SdlBackend::Init(std::string* error)
     if (initialised_) {
         return true;
     }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool userDriver = driver != nullptr && *driver != '\0';
     SetDesktopHints();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if ((!named && !userDriver) || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error != nullptr) {
             *error = NoDisplayReason();
         }

@@ -60,8 +60,10 @@ TEST(Headless, ProgramRunsOnlyUntilItWaitsAndSeesInputInItsOwnCoordinates)
     ASSERT_NE(P().surface, 0u);
     int waits = P().waits;
     EXPECT_EQ(headless::Pixel(P().surface, 5, 5), 0x808080u);
-    headless::RunUntilIdle();  // nothing new and no time passed: the wait goes on
-    EXPECT_EQ(P().waits, waits);
+    // Nothing new: the program gets one look at its queue and waits again.
+    headless::RunUntilIdle();
+    EXPECT_EQ(P().waits, waits + 1);
+    EXPECT_EQ(headless::Pixel(P().surface, 5, 5), 0x808080u);
 
     P().events.clear();  // the focus the new surface got
     headless::Click(110, 60);
