@@ -294,7 +294,9 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
                 quitCode = static_cast<int>(m.wParam);
                 break;
             }
-            if (m.hwnd == handle && m.message == WM_LBUTTONUP) {
+            // A release that was queued before the capture was taken went where the pointer
+            // was, as a non-client message; it ends the tracking all the same.
+            if (m.hwnd == handle && (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)) {
                 break;
             }
             if (m.hwnd == handle && m.message == WM_MOUSEMOVE) {
