@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gdi/region.h"
+
 namespace gdi {
 
 // A frame of pixels owned by someone else (a top-level window's frame in the window
@@ -19,14 +21,32 @@ struct Surface {
 
 // Makes a DC that draws into the surface. Logical (0, 0) lies at `origin` in surface pixels
 // (a window's client or window origin); drawing is clipped to `clip`, a list of rectangles in
-// surface pixels (the visible, updatable part of the window). The DC keeps a copy of the list.
+// surface pixels (the visible, updatable part of the window; a Region's Rects() will do). The
+// DC keeps a copy of the list. Null when the surface is unusable (no pixels, a size below 1, a
+// stride below the width).
 HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT>& clip);
-// Releases a DC made by CreateSurfaceDC; the objects selected into it stay alive.
+// Releases a DC made by CreateSurfaceDC; the objects selected into it stay alive. The
+// program's DeleteDC refuses such a DC: only the window manager releases it.
 void DeleteSurfaceDC(HDC dc);
 
 // Decodes a BMP file's bytes (1, 4, 8, 24 or 32 bits per pixel, BI_RGB) into 0x00RRGGBB
 // rows top-down. False for anything malformed.
 bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* pixels, int* width,
                int* height);
+
+// Makes a device bitmap from 0x00RRGGBB rows top-down (icons, cursors, toolbar pictures).
+HBITMAP CreateBitmapFromPixels(const uint32_t* pixels, int width, int height);
+
+// The brush a window class or FillRect names: a brush handle, or a system colour index plus
+// one as in (HBRUSH)(COLOR_BTNFACE + 1). Null when it names neither.
+HBRUSH ResolveBrush(HBRUSH brush);
+// The colour of a solid brush (after ResolveBrush); false for a null or unknown brush.
+bool BrushColor(HBRUSH brush, COLORREF* color);
+
+// The region behind an HRGN, for the window manager's update regions; null for anything
+// that is not a live region handle.
+const Region* RegionOf(HRGN region);
+// Replaces the region behind an HRGN; false when it is not a live region handle.
+bool SetRegionOf(HRGN region, const Region& value);
 
 }  // namespace gdi

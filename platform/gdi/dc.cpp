@@ -1,0 +1,346 @@
+// Device contexts: memory DCs, the window manager's surface DCs, clipping and device
+// capabilities.
+#include "platform/gdi/objects_internal.h"
+
+namespace gdi {
+
+namespace {
+
+// Freed DCs wait here for the next CreateCompatibleDC. The renderer makes and deletes one
+// DC per chip, thousands per paint, and a pooled DC keeps its vectors' capacity.
+constinit std::vector<std::unique_ptr<Dc>> pool;
+
+std::unique_ptr<Dc> TakeDc() {
+    if (pool.empty()) return std::make_unique<Dc>();
+    std::unique_ptr<Dc> dc = std::move(pool.back());
+    pool.pop_back();
+    return dc;
+}
+
+void SelectDefaults(Dc& dc) {
+    const DcDefaults& d = Defaults();
+    dc.pen = d.pen;
+    dc.penHandle = d.penHandle;
+    dc.brush = d.brush;
+    dc.brushHandle = d.brushHandle;
+    dc.font = d.font;
+    dc.fontHandle = d.fontHandle;
+    dc.pen->selections++;
+    dc.brush->selections++;
+    dc.font->selections++;
+}
+
+// Takes everything out of the DC, as DeleteDC does before the DC goes away.
+void ReleaseSelections(Dc& dc) {
+    if (dc.pen != nullptr) dc.pen->selections--;
+    if (dc.brush != nullptr) dc.brush->selections--;
+    if (dc.font != nullptr) dc.font->selections--;
+    if (dc.bitmap != nullptr) {
+        dc.bitmap->selections--;
+        if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
+    }
+    dc.pen = nullptr;
+    dc.brush = nullptr;
+    dc.font = nullptr;
+    dc.bitmap = nullptr;
+}
+
+void Recycle(HDC handle) {
+    std::unique_ptr<Object> object = Objects().Remove(handle);
+    if (!object) return;
+    std::unique_ptr<Dc> dc(static_cast<Dc*>(object.release()));
+    ReleaseSelections(*dc);
+    dc->Reset();
+    if (pool.size() < 64) pool.push_back(std::move(dc));
+}
+
+}  // namespace
+
+void Dc::Reset() {
+    surfaceDc = false;
+    bitmap = nullptr;
+    bitmapHandle = nullptr;
+    surface = Surface{};
+    origin = POINT{0, 0};
+    viewport = POINT{0, 0};
+    surfaceClip.Clear();
+    pen = nullptr;
+    penHandle = nullptr;
+    brush = nullptr;
+    brushHandle = nullptr;
+    font = nullptr;
+    fontHandle = nullptr;
+    hasClip = false;
+    clip.Clear();
+    textColor = RGB(0, 0, 0);
+    bkColor = RGB(255, 255, 255);
+    bkMode = OPAQUE;
+    position = POINT{0, 0};
+    dirty = true;
+    canvas = Canvas{};
+    effective.Clear();
+    effectiveStale = false;
+    single = false;
+}
+
+void Dc::Update() {
+    dirty = false;
+    if (surfaceDc) {
+        canvas.top = reinterpret_cast<uint8_t*>(surface.pixels);
+        canvas.pitch = static_cast<ptrdiff_t>(surface.stride) * 4;
+        canvas.width = surface.width;
+        canvas.height = surface.height;
+        canvas.format = PixelFormat::Bgrx32;
+        effective = Region::Intersect(surfaceClip, Region(0, 0, surface.width, surface.height));
+    } else {
+        canvas = bitmap != nullptr ? bitmap->canvas : Canvas{};
+        if (!hasClip) {
+            singleRect = RECT{0, 0, canvas.width, canvas.height};
+            single = canvas.width > 0 && canvas.height > 0;
+            effectiveStale = single;
+            if (!single) effective.Clear();
+            return;
+        }
+        effective.SetRect(RECT{0, 0, canvas.width, canvas.height});
+    }
+    effectiveStale = false;
+    if (hasClip) {
+        Region own = clip;
+        own.Offset(origin.x, origin.y);
+        effective.Intersect(own);
+    }
+    single = effective.IsRect();
+    singleRect = single ? effective.Rects()[0] : RECT{0, 0, 0, 0};
+}
+
+HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT>& list) {
+    if (surface.pixels == nullptr || surface.width < 1 || surface.height < 1 || surface.stride < surface.width)
+        return nullptr;
+    std::unique_ptr<Dc> dc = TakeDc();
+    dc->surfaceDc = true;
+    dc->surface = surface;
+    dc->origin = origin;
+    // The list may come from anywhere; its union is what the window shows.
+    dc->surfaceClip.Clear();
+    for (const RECT& r : list) dc->surfaceClip.Union(r);
+    SelectDefaults(*dc);
+    return static_cast<HDC>(Objects().Add(std::move(dc)));
+}
+
+void DeleteSurfaceDC(HDC handle) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr || !dc->surfaceDc) return;
+    Recycle(handle);
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC WINAPI CreateCompatibleDC(HDC reference) {
+    // Any DC, or none, makes the same kind of memory DC: every device here has one format.
+    if (reference != nullptr && GetDc(reference) == nullptr) return nullptr;
+    std::unique_ptr<Dc> dc = TakeDc();
+    SelectDefaults(*dc);
+    dc->bitmapHandle = Defaults().bitmapHandle;
+    dc->bitmap = Defaults().bitmap;
+    dc->bitmap->selections++;
+    return static_cast<HDC>(Objects().Add(std::move(dc)));
+}
+
+BOOL WINAPI DeleteDC(HDC handle) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr || dc->surfaceDc) return FALSE;
+    Recycle(handle);
+    return TRUE;
+}
+
+int WINAPI SelectClipRgn(HDC handle, HRGN region) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return ERROR;
+    if (region == nullptr) {
+        dc->hasClip = false;
+        dc->clip.Clear();
+    } else {
+        RegionObject* r = GetRegionObject(region);
+        if (r == nullptr) return ERROR;
+        dc->hasClip = true;
+        dc->clip = r->region;
+    }
+    dc->dirty = true;
+    dc->Prepare();
+    if (dc->Effective().Empty()) return NULLREGION;
+    return dc->single ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int WINAPI GetClipBox(HDC handle, LPRECT rect) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr || rect == nullptr) return ERROR;
+    dc->Prepare();
+    const Region& effective = dc->Effective();
+    RECT b = effective.Bounds();
+    const int dx = dc->origin.x + dc->viewport.x, dy = dc->origin.y + dc->viewport.y;
+    if (!effective.Empty()) {
+        b.left -= dx;
+        b.right -= dx;
+        b.top -= dy;
+        b.bottom -= dy;
+    }
+    *rect = b;
+    if (effective.Empty()) return NULLREGION;
+    return dc->single ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int WINAPI GetDeviceCaps(HDC handle, int index) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return 0;
+    switch (index) {
+        case BITSPIXEL:
+            if (!dc->surfaceDc && dc->bitmap != nullptr && dc->bitmap->reportedBits == 1) return 1;
+            return 32;
+        case PLANES: return 1;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        case NUMCOLORS: return -1;
+        case HORZRES: dc->Prepare(); return dc->canvas.width;
+        case VERTRES: dc->Prepare(); return dc->canvas.height;
+        default: return 0;
+    }
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return FALSE;
+    if (previous != nullptr) *previous = dc->viewport;
+    dc->viewport = POINT{x, y};
+    return TRUE;
+}
+
+BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr || origin == nullptr) return FALSE;
+    *origin = dc->viewport;
+    return TRUE;
+}
+
+// ---- Regions ---------------------------------------------------------------------------------
+
+namespace {
+
+int RegionType(const Region& r) {
+    if (r.Empty()) return NULLREGION;
+    return r.IsRect() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
+    auto r = std::make_unique<RegionObject>();
+    // Windows accepts the corners in either order.
+    r->region.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                           std::max(top, bottom)});
+    return static_cast<HRGN>(Objects().Add(std::move(r)));
+}
+
+HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
+    if (rect == nullptr) return nullptr;
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr) return FALSE;
+    r->region.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                           std::max(top, bottom)});
+    return TRUE;
+}
+
+int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
+    RegionObject* d = GetRegionObject(destination);
+    RegionObject* a = GetRegionObject(source1);
+    if (d == nullptr || a == nullptr) return ERROR;
+    if (mode == RGN_COPY) {
+        d->region = a->region;
+        return RegionType(d->region);
+    }
+    RegionObject* b = GetRegionObject(source2);
+    if (b == nullptr) return ERROR;
+    switch (mode) {
+        case RGN_AND: d->region = Region::Intersect(a->region, b->region); break;
+        case RGN_OR: d->region = Region::Union(a->region, b->region); break;
+        case RGN_DIFF: d->region = Region::Subtract(a->region, b->region); break;
+        case RGN_XOR:
+            d->region = Region::Subtract(Region::Union(a->region, b->region),
+                                         Region::Intersect(a->region, b->region));
+            break;
+        default: return ERROR;
+    }
+    return RegionType(d->region);
+}
+
+int WINAPI OffsetRgn(HRGN handle, int dx, int dy) {
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr) return ERROR;
+    r->region.Offset(dx, dy);
+    return RegionType(r->region);
+}
+
+int WINAPI GetRgnBox(HRGN handle, LPRECT rect) {
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr || rect == nullptr) return ERROR;
+    *rect = r->region.Bounds();
+    return RegionType(r->region);
+}
+
+BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
+    RegionObject* r = GetRegionObject(handle);
+    return r != nullptr && r->region.Contains(x, y) ? TRUE : FALSE;
+}
+
+BOOL WINAPI EqualRgn(HRGN a, HRGN b) {
+    RegionObject* ra = GetRegionObject(a);
+    RegionObject* rb = GetRegionObject(b);
+    if (ra == nullptr || rb == nullptr) return ERROR;
+    return ra->region == rb->region ? TRUE : FALSE;
+}
+
+// ---- Text colours and background mode --------------------------------------------------------
+
+COLORREF WINAPI SetTextColor(HDC handle, COLORREF color) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return CLR_INVALID;
+    const COLORREF previous = dc->textColor;
+    dc->textColor = color & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetTextColor(HDC handle) {
+    Dc* dc = GetDc(handle);
+    return dc != nullptr ? dc->textColor : CLR_INVALID;
+}
+
+COLORREF WINAPI SetBkColor(HDC handle, COLORREF color) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return CLR_INVALID;
+    const COLORREF previous = dc->bkColor;
+    dc->bkColor = color & 0xFFFFFF;
+    return previous;
+}
+
+COLORREF WINAPI GetBkColor(HDC handle) {
+    Dc* dc = GetDc(handle);
+    return dc != nullptr ? dc->bkColor : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC handle, int mode) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    const int previous = dc->bkMode;
+    dc->bkMode = mode;
+    return previous;
+}
+
+int WINAPI GetBkMode(HDC handle) {
+    Dc* dc = GetDc(handle);
+    return dc != nullptr ? dc->bkMode : 0;
+}

@@ -1,0 +1,388 @@
+// The objects behind GDI handles and the one table that maps handles to them. Only the gdi
+// folder includes this header.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/region.h"
+
+namespace gdi {
+
+enum class Kind : uint8_t { Dc = 1, Bitmap, Pen, Brush, Font, Region };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    Kind kind;
+    bool stock = false;
+    // How many DCs hold this object selected; such an object cannot be deleted.
+    uint32_t selections = 0;
+};
+
+// Device bitmaps are kept as 24-bit BGR rows, top-down, the layout of the renderer's
+// off-screen DIB, so blitting a chip into it is a plain row copy. Monochrome bitmaps keep one
+// byte (0 or 1) per pixel.
+enum class PixelFormat : uint8_t { Mono, Bgr24, Bgrx32 };
+
+inline int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Mono ? 1 : f == PixelFormat::Bgr24 ? 3 : 4; }
+
+// Where a DC draws: rows of pixels, with `pitch` the signed distance in bytes from one row
+// to the one below it (negative for bottom-up DIBs).
+struct Canvas {
+    uint8_t* top = nullptr;
+    ptrdiff_t pitch = 0;
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::Bgr24;
+
+    uint8_t* Row(int y) const { return top + y * pitch; }
+    uint8_t* At(int x, int y) const { return Row(y) + x * BytesPerPixel(format); }
+};
+
+struct Bitmap : Object {
+    Bitmap() : Object(Kind::Bitmap) {}
+    ~Bitmap() override;
+
+    Canvas canvas;
+    bool dib = false;  // a DIB section, whose memory the program can see
+    int reportedBits = 0;  // bmBitsPixel as GetObjectA reports it
+    uint8_t* memory = nullptr;
+    size_t memorySize = 0;
+    // Which DC holds the bitmap; a bitmap is selected into at most one DC at a time.
+    struct Dc* owner = nullptr;
+    // True while the memory still holds the zeros it was made with: GDI has written nothing
+    // into it, and the program has not synchronised with GdiFlush (after which it may have
+    // written the bits itself). Such memory goes back to the pool without clearing.
+    bool untouched = true;
+    bool exposed = false;     // the program was given a pointer to the memory
+    uint32_t flushEpoch = 0;  // GdiFlush calls seen when the bitmap was made
+};
+
+// A row of one colour in every pixel format, prepared once so that a span fill is a memset
+// or a few memcpy of this pattern.
+struct ColorPattern {
+    static constexpr int PIXELS = 64;
+    COLORREF color = 0;
+    uint32_t xrgb = 0;  // 0x00RRGGBB
+    uint8_t mono = 0;
+    bool uniform24 = false;  // all three bytes equal: a 24-bit span is a memset
+    uint8_t bgr[PIXELS * 3] = {};
+
+    void Set(COLORREF c);
+};
+
+struct Pen : Object {
+    Pen() : Object(Kind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    bool null = false;
+    ColorPattern pattern;
+};
+
+struct Brush : Object {
+    Brush() : Object(Kind::Brush) {}
+    bool null = false;
+    ColorPattern pattern;
+};
+
+struct RegionObject : Object {
+    RegionObject() : Object(Kind::Region) {}
+    Region region;
+};
+
+struct FontFace;  // the resolved face of a font, made on first text use
+
+struct Font : Object {
+    Font() : Object(Kind::Font) {}
+    ~Font() override;
+    LOGFONTA log{};
+    FontFace* face = nullptr;  // owned by the text cache, shared between fonts
+};
+
+struct Dc : Object {
+    Dc() : Object(Kind::Dc) {}
+    void Reset();
+
+    bool surfaceDc = false;  // made by the window manager; DeleteDC refuses it
+    Bitmap* bitmap = nullptr;
+    HGDIOBJ bitmapHandle = nullptr;
+    Surface surface;
+    POINT origin{0, 0};    // device (0, 0) in canvas pixels
+    POINT viewport{0, 0};  // logical (0, 0) in device pixels
+    Region surfaceClip;    // surface pixels
+
+    Pen* pen = nullptr;
+    HGDIOBJ penHandle = nullptr;
+    Brush* brush = nullptr;
+    HGDIOBJ brushHandle = nullptr;
+    Font* font = nullptr;
+    HGDIOBJ fontHandle = nullptr;
+
+    bool hasClip = false;
+    Region clip;  // the DC's own clip region, in device pixels relative to the origin
+
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    POINT position{0, 0};
+
+    // What drawing needs, derived from the above on first use after a change.
+    bool dirty = true;
+    Canvas canvas;
+    Region effective;  // canvas pixels: bounds ∩ surface clip ∩ own clip
+    bool single = false;
+    RECT singleRect{0, 0, 0, 0};
+    // A memory DC without a clip region of its own clips to its bitmap, the one rectangle
+    // above; the region is only made when someone asks for it.
+    bool effectiveStale = false;
+
+    const Region& Effective() {
+        if (effectiveStale) {
+            effective.SetRect(singleRect);
+            effectiveStale = false;
+        }
+        return effective;
+    }
+    bool Inside(int x, int y) const {
+        if (single) return x >= singleRect.left && x < singleRect.right && y >= singleRect.top && y < singleRect.bottom;
+        return effective.Contains(x, y);
+    }
+
+    // Brings canvas and effective clip up to date.
+    void Prepare() {
+        if (dirty) Update();
+    }
+    // Logical coordinates to canvas pixels.
+    int X(int x) const { return x + origin.x + viewport.x; }
+    int Y(int y) const { return y + origin.y + viewport.y; }
+
+private:
+    void Update();
+};
+
+// ---- The handle table -------------------------------------------------------------------------
+
+// A handle holds a kind tag, a generation and a slot: kind (bits 56..63, with the top bit set
+// so that GDI handles never equal the window manager's), generation (bits 24..55) and slot + 1
+// (bits 0..23).
+class ObjectTable {
+public:
+    HGDIOBJ Add(std::unique_ptr<Object> object);
+    Object* Get(HGDIOBJ handle) const {
+        const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+        const uint32_t slot = static_cast<uint32_t>(v & 0xFFFFFF);
+        if ((v >> 63) == 0 || slot == 0 || slot > size_) return nullptr;
+        const Slot& s = slots_[slot - 1];
+        if (s.generation != static_cast<uint32_t>(v >> 24) || s.object == nullptr) return nullptr;
+        if (static_cast<uint8_t>(s.object->kind) != ((v >> 56) & 0x7F)) return nullptr;
+        return s.object;
+    }
+    // The object if the handle names a live object of that kind.
+    Object* Get(HGDIOBJ handle, Kind kind) const {
+        const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+        if ((v >> 56) != (0x80u | static_cast<uint8_t>(kind))) return nullptr;
+        const uint32_t slot = static_cast<uint32_t>(v & 0xFFFFFF);
+        if (slot == 0 || slot > size_) return nullptr;
+        const Slot& s = slots_[slot - 1];
+        return s.generation == static_cast<uint32_t>(v >> 24) ? s.object : nullptr;
+    }
+    std::unique_ptr<Object> Remove(HGDIOBJ handle);
+
+private:
+    struct Slot {
+        Object* object;  // owned
+        uint32_t generation;
+    };
+    // Plain storage that lives as long as the process, so that no static destructor can pull
+    // the table away from a late DeleteObject.
+    Slot* slots_ = nullptr;
+    uint32_t size_ = 0, capacity_ = 0;
+    uint32_t* free_ = nullptr;
+    uint32_t freeCount_ = 0, freeCapacity_ = 0;
+};
+
+extern ObjectTable objectTable;
+inline ObjectTable& Objects() { return objectTable; }
+
+template <class T>
+T* Get(HGDIOBJ handle, Kind kind) {
+    return static_cast<T*>(Objects().Get(handle, kind));
+}
+inline Dc* GetDc(HDC dc) { return Get<Dc>(dc, Kind::Dc); }
+inline Bitmap* GetBitmap(HGDIOBJ b) { return Get<Bitmap>(b, Kind::Bitmap); }
+inline Brush* GetBrush(HGDIOBJ b) { return Get<Brush>(b, Kind::Brush); }
+inline Pen* GetPen(HGDIOBJ p) { return Get<Pen>(p, Kind::Pen); }
+inline RegionObject* GetRegionObject(HGDIOBJ r) { return Get<RegionObject>(r, Kind::Region); }
+inline Font* GetFont(HGDIOBJ f) { return Get<Font>(f, Kind::Font); }
+
+// Stock objects, made on first use.
+HGDIOBJ Stock(int index);
+HGDIOBJ StockMonoBitmap();
+HGDIOBJ DefaultFont();
+
+// What a new DC holds.
+struct DcDefaults {
+    HGDIOBJ penHandle, brushHandle, fontHandle, bitmapHandle;
+    Pen* pen;
+    Brush* brush;
+    Font* font;
+    Bitmap* bitmap;
+};
+const DcDefaults& Defaults();
+
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Pixel memory for bitmaps: zeroed, 64-byte aligned, reused from recently freed blocks of
+// the same size so that a paint that makes and frees its off-screen bitmap touches no fresh
+// pages.
+uint8_t* AllocatePixels(size_t size);
+// What a block freed for reuse holds: zeros for sure, zeros unless the program wrote into it
+// through its pointer, or drawing.
+enum class FreedAs { Clear, ProbablyClear, Drawn };
+void FreePixels(uint8_t* memory, size_t size, FreedAs state);
+uint32_t FlushEpoch();
+void AdvanceFlushEpoch();
+
+// Makes a bitmap of the given format with zeroed pixels; null when the size is unusable.
+std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bool bottomUp);
+
+// ---- Pixels ----------------------------------------------------------------------------------
+
+inline uint32_t ColorToXrgb(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF XrgbToColor(uint32_t p) {
+    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+inline uint8_t XrgbToMono(uint32_t p) {
+    const uint32_t luma = ((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11;
+    return luma >= 128 * 100 ? 1 : 0;
+}
+
+inline uint32_t ReadXrgb(const Canvas& c, int x, int y) {
+    const uint8_t* p = c.At(x, y);
+    switch (c.format) {
+        case PixelFormat::Mono: return *p ? 0xFFFFFF : 0;
+        case PixelFormat::Bgr24: return p[0] | (p[1] << 8) | (p[2] << 16);
+        case PixelFormat::Bgrx32: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v & 0xFFFFFF;
+        }
+    }
+    return 0;
+}
+
+inline void WriteXrgb(const Canvas& c, int x, int y, uint32_t v) {
+    uint8_t* p = c.At(x, y);
+    switch (c.format) {
+        case PixelFormat::Mono: *p = XrgbToMono(v); break;
+        case PixelFormat::Bgr24:
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            break;
+        case PixelFormat::Bgrx32: v &= 0xFFFFFF; std::memcpy(p, &v, 4); break;
+    }
+}
+
+// ---- Drawing kernels: the pixel work of every call, given rectangles already clipped ---------
+
+// Fills pixels [x0, x1) of row y with the pattern's colour. The span lies inside the canvas.
+void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern);
+void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern);
+
+// Middle rows of filled squares, built once per size and colour pair.
+struct RowTemplateCache {
+    std::vector<uint8_t> row;
+    int width = -1, stride = 0;
+    COLORREF pen = 0, brush = 0;
+    PixelFormat format = PixelFormat::Mono;
+};
+
+// The middle row of a run of squares: pen, brush x (stride - 1), pen, ... over width pixels.
+const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen, const ColorPattern& brush,
+                          RowTemplateCache& cache);
+
+// A row of `count` squares, each `first` moved right by (width - 1) times its index, so that
+// neighbours share their outline column, as Rectangle draws them one by one. Only the pixels
+// inside `clip` are touched. A null brush leaves the insides.
+void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip, const ColorPattern& pen,
+                 const ColorPattern* brush, RowTemplateCache& cache);
+
+// Copies w x h pixels of one format, rows in an order safe for overlapping blocks.
+void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h);
+
+// Copies w x h pixels from a canvas at (sx, sy) to the DC's canvas at (dx, dy) with a raster
+// operation, converting formats; a monochrome source takes the DC's text and background
+// colours, and a colour source becomes monochrome by its own background colour.
+void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int dy, int sx, int sy, int w, int h,
+               DWORD rop);
+
+// Fills a rectangle of the canvas, clipped to the DC's effective clip.
+void FillClipped(Dc& dc, RECT r, const ColorPattern& pattern);
+// Calls f(clipped) for each part of r (canvas pixels) inside the DC's effective clip.
+template <class F>
+void ForEachClipped(const Dc& dc, const RECT& r, F f) {
+    if (dc.single) {
+        RECT c{std::max(r.left, dc.singleRect.left), std::max(r.top, dc.singleRect.top),
+               std::min(r.right, dc.singleRect.right), std::min(r.bottom, dc.singleRect.bottom)};
+        if (c.left < c.right && c.top < c.bottom) f(c);
+        return;
+    }
+    for (const RECT& e : dc.effective.Rects()) {
+        if (e.top >= r.bottom) break;
+        RECT c{std::max(r.left, e.left), std::max(r.top, e.top), std::min(r.right, e.right),
+               std::min(r.bottom, e.bottom)};
+        if (c.left < c.right && c.top < c.bottom) f(c);
+    }
+}
+
+// Applies a raster operation that reads no source (PATCOPY, BLACKNESS, ...) to a rectangle
+// of canvas pixels; false for any other operation.
+bool PatternBlit(Dc& dc, RECT canvasRect, DWORD rop);
+
+// ---- Deferred drawing ------------------------------------------------------------------------
+//
+// Squares, fills and same-format copies into a bitmap are recorded instead of drawn, and
+// drawn in bands of rows when someone looks at the bitmap. A paint of thousands of cells in
+// five layers then touches each row of its off-screen bitmap while it is in the cache, not
+// five times over the whole frame. Copying the recorded bitmap to another DC draws the bands
+// into a scratch buffer on the way, and a bitmap deleted after that never needs its own
+// memory written at all. As on Windows, a program that touches a DIB section's bits directly
+// synchronises with GdiFlush.
+
+// Each returns true when it recorded the drawing; false means: draw it now.
+bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush);
+bool DeferFill(Dc& dc, const RECT& r, const ColorPattern& pattern);
+bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy);
+// Copies from a bitmap with recorded drawing to another DC, drawing the bands on the way;
+// false when the source has nothing recorded.
+bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy);
+// Draws everything recorded into the bitmaps' memory.
+void FlushDeferred();
+// Before a bitmap is deleted: recorded drawing into it is dropped, and drawing that reads it
+// is done first.
+void ForgetDeferred(Bitmap* bitmap);
+// Before drawing into the DC's canvas without recording, and before reading it.
+void BeforeDirectDraw(Dc& dc);
+void BeforeDirectRead(const Dc& dc);
+
+// The brush a handle names: a brush object, or a system colour index plus one.
+Brush* BrushFromHandle(HBRUSH brush);
+
+}  // namespace gdi

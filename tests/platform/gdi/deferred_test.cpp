@@ -1,0 +1,143 @@
+// Drawing into a bitmap is recorded and done later in bands; the pictures must be exactly those
+// of drawing every call at once. The reference here flushes after every call.
+#include <random>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+#include "tests/platform/gdi/gdi_fixture.h"
+
+namespace {
+
+constexpr int W = 300, H = 200;
+
+struct Chips {
+    Chips() {
+        std::mt19937 rng(7);
+        for (HBITMAP& b : bitmaps) {
+            std::vector<uint32_t> pixels(256);
+            for (uint32_t& p : pixels) p = rng() & 0xFFFFFF;
+            b = gdi::CreateBitmapFromPixels(pixels.data(), 16, 16);
+        }
+    }
+    ~Chips() {
+        for (HBITMAP b : bitmaps) DeleteObject(b);
+    }
+    HBITMAP bitmaps[5];
+};
+
+// A map view's layers, cut at every edge: squares, chips, a grid, two outline layers, and a
+// plain fill. `sync` runs after every call.
+template <class Sync>
+void DrawScene(HDC dc, const Chips& chips, int scroll, Sync sync) {
+    const int first = -1, last = 20;
+    auto x = [&](int c) { return c * 16 + 3 - scroll; };
+    HPEN grid = CreatePen(PS_SOLID, 1, RGB(100, 100, 0));
+    HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HGDIOBJ oldPen = SelectObject(dc, grid);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    for (int r = first; r < 13; r++)
+        for (int c = first; c < last; c++) {
+            Rectangle(dc, x(c), x(r), x(c) + 17, x(r) + 17);
+            sync();
+        }
+    for (int r = first; r < 13; r++)
+        for (int c = first; c < last; c++) {
+            if ((r * 7 + c * 3) % 5 == 0) continue;
+            HDC chip = CreateCompatibleDC(dc);
+            SelectObject(chip, chips.bitmaps[(r + c + 10) % 5]);
+            BitBlt(dc, x(c), x(r), 16, 16, chip, 0, 0, SRCCOPY);
+            DeleteDC(chip);
+            sync();
+        }
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (HPEN pen : {grid, blue}) {
+        SelectObject(dc, pen);
+        for (int r = first; r < 13; r++)
+            for (int c = first; c < last; c++) {
+                if (pen == blue && (r + c) % 3 == 0) continue;
+                Rectangle(dc, x(c), x(r), x(c) + 17, x(r) + 17);
+                sync();
+            }
+    }
+    RECT band{40, 150, 260, 170};
+    FillRect(dc, &band, (HBRUSH)(COLOR_HIGHLIGHT + 1));
+    sync();
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(grid);
+    DeleteObject(blue);
+}
+
+std::vector<uint32_t> PaintToWindow(const Chips& chips, int scroll, bool flushEachCall, const RECT& visible) {
+    std::vector<uint32_t> frame(W * H, 0x00123456);
+    gdi::Surface surface{frame.data(), W, H, W};
+    HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {visible});
+    {
+        gditest::DibDc off(W, H);
+        HRGN clip = CreateRectRgn(0, 0, W, H);
+        SelectClipRgn(off.dc, clip);
+        DeleteObject(clip);
+        DrawScene(off.dc, chips, scroll, [&] {
+            if (flushEachCall) GdiFlush();
+        });
+        BitBlt(window, 0, 0, W, H, off.dc, 0, 0, SRCCOPY);
+    }
+    gdi::DeleteSurfaceDC(window);
+    return frame;
+}
+
+TEST(DeferredDrawing, BandsGiveThePictureOfDrawingEveryCallAtOnce) {
+    Chips chips;
+    for (int scroll : {0, 5, 21}) {
+        for (RECT visible : {RECT{0, 0, W, H}, RECT{17, 33, 140, 90}}) {
+            SCOPED_TRACE("scroll " + std::to_string(scroll) + ", visible from " + std::to_string(visible.left));
+            const std::vector<uint32_t> recorded = PaintToWindow(chips, scroll, false, visible);
+            const std::vector<uint32_t> reference = PaintToWindow(chips, scroll, true, visible);
+            ASSERT_EQ(recorded.size(), reference.size());
+            int differing = 0;
+            for (size_t i = 0; i < recorded.size(); i++) differing += recorded[i] != reference[i];
+            EXPECT_EQ(differing, 0);
+            // Outside the visible part the window keeps its pixels; inside it shows the map.
+            const size_t inside = size_t(visible.top + 5) * W + visible.left + 5;
+            if (visible.left != 0) {
+                EXPECT_EQ(recorded[0], 0x00123456u);
+            }
+            EXPECT_NE(recorded[inside], 0x00123456u);
+        }
+    }
+}
+
+TEST(DeferredDrawing, ReadingTheBitmapSeesEveryRecordedCall) {
+    Chips chips;
+    gditest::DibDc off(W, H);
+    DrawScene(off.dc, chips, 5, [] {});
+    // GetPixel, a blit to another bitmap and GdiFlush all see the drawing.
+    gditest::DibDc copy(W, H);
+    BitBlt(copy.dc, 0, 0, W, H, off.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(off.dc, 45, 160), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(copy.dc, 45, 160), GetSysColor(COLOR_HIGHLIGHT));
+    DrawScene(off.dc, chips, 21, [] {});
+    ASSERT_TRUE(GdiFlush());
+    const uint8_t* bits = static_cast<const uint8_t*>(off.pixels);
+    const size_t stride = (W * 3 + 3) & ~3;
+    const uint8_t* row = bits + (H - 1 - 160) * stride + 45 * 3;  // bottom-up rows
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(row[0], GetBValue(highlight));
+    EXPECT_EQ(row[1], GetGValue(highlight));
+    EXPECT_EQ(row[2], GetRValue(highlight));
+}
+
+TEST(DeferredDrawing, DeletingAChipStillReadByTheRecordDrawsItFirst) {
+    gditest::DibDc off(40, 20);
+    std::vector<uint32_t> red(256, 0x00FF0000);
+    HBITMAP chip = gdi::CreateBitmapFromPixels(red.data(), 16, 16);
+    HDC chipDc = CreateCompatibleDC(off.dc);
+    HGDIOBJ old = SelectObject(chipDc, chip);
+    BitBlt(off.dc, 2, 2, 16, 16, chipDc, 0, 0, SRCCOPY);
+    SelectObject(chipDc, old);
+    DeleteDC(chipDc);
+    EXPECT_TRUE(DeleteObject(chip));
+    EXPECT_EQ(GetPixel(off.dc, 10, 10), RGB(255, 0, 0));
+}
+
+}  // namespace
