@@ -3,8 +3,11 @@
 #include "menu_internal.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "nc_paint_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/rc/rc_tables.h"
 #include "window_internal.h"
 
@@ -108,12 +111,58 @@ UINT StateFlags(const MenuItem& it)
 
 }  // namespace
 
+namespace {
+
+// Room left and right of each title's text.
+constexpr int TITLE_PADDING = 7;
+
+// The title as it is shown: without the part after a tab.
+std::string TitleText(const MenuItem& item) { return item.text.substr(0, item.text.find('\t')); }
+
+}  // namespace
+
+std::vector<RECT> MenuBarTitleRects(HMENU menu, HDC dc, const RECT& strip)
+{
+    std::vector<RECT> rects;
+    const Menu* m = GetMenuObject(menu);
+    if (m == nullptr) {
+        return rects;
+    }
+    int x = strip.left;
+    for (const MenuItem& item : m->items) {
+        std::string text = TitleText(item);
+        RECT measured = {0, 0, 0, 0};
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
+        int width = measured.right - measured.left + 2 * TITLE_PADDING;
+        rects.push_back(RECT{x, strip.top, x + width, strip.bottom});
+        x += width;
+    }
+    return rects;
+}
+
 void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip)
 {
-    // The titles' text comes with the menu tracking, which draws them through GDI's text
-    // calls; the strip itself already takes its place and colour.
-    (void)menu;
     painter.Fill(strip, LOOK_MENU);
+    const Menu* m = GetMenuObject(menu);
+    if (m == nullptr || m->items.empty()) {
+        return;
+    }
+    HDC dc = painter.CreateDc();
+    if (dc == nullptr) {
+        return;
+    }
+    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    std::vector<RECT> rects = MenuBarTitleRects(menu, dc, strip);
+    for (size_t i = 0; i < rects.size(); i++) {
+        const MenuItem& item = m->items[i];
+        bool grayed = (item.state & (MFS_GRAYED | MFS_DISABLED)) != 0;
+        SetTextColor(dc, GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        std::string text = TitleText(item);
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rects[i], DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+    SelectObject(dc, previousFont);
+    gdi::DeleteSurfaceDC(dc);
 }
 
 }  // namespace user

@@ -28,6 +28,8 @@ public:
     FramePainter(Frame* frame, POINT origin, gdi::Region clip) : frame_(frame), origin_(origin), clip_(std::move(clip)) {}
     void Fill(const RECT& windowRect, uint32_t rgb);
     void Pixel(int x, int y, uint32_t rgb) { Fill(RECT{x, y, x + 1, y + 1}, rgb); }
+    // A DC onto the same frame, origin and clip, for text; release it with gdi::DeleteSurfaceDC.
+    HDC CreateDc() const;
 
 private:
     Frame* frame_;
@@ -43,5 +45,7 @@ void TrackScrollBar(HWND window, int bar, POINT windowPoint);
 
 // The menu bar (menu.cpp).
 void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip);
+// Where each title of a menu bar stands in its strip, measured with the DC's font.
+std::vector<RECT> MenuBarTitleRects(HMENU menu, HDC dc, const RECT& strip);
 
 }  // namespace user

@@ -117,6 +117,18 @@ void FramePainter::Fill(const RECT& windowRect, uint32_t rgb)
     }
 }
 
+HDC FramePainter::CreateDc() const
+{
+    std::vector<RECT> clip = clip_.Rects();
+    gdi::Surface surface = NowhereSurface();
+    if (frame_ != nullptr && frame_->width > 0 && frame_->height > 0) {
+        surface = gdi::Surface{frame_->pixels.data(), frame_->width, frame_->height, frame_->width};
+    } else {
+        clip.clear();
+    }
+    return gdi::CreateSurfaceDC(surface, origin_, clip);
+}
+
 void InvalidateWindow(HWND handle, const RECT* clientRect, bool erase, bool children)
 {
     Window* w = GetWindow(handle);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -30,7 +32,10 @@ struct MapCell {
 
 inline std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
 {
-    std::string path = testing::TempDir() + name;
+    // Tests run in parallel processes; each writes into a folder of its own.
+    std::string folder = testing::TempDir() + "zanso-" + std::to_string(getpid()) + "/";
+    mkdir(folder.c_str(), 0700);
+    std::string path = folder + name;
     std::vector<unsigned char> bytes = {'Z', 'A', 'N', 'S', 'O', 0};
     for (int value : {width, height}) {
         for (int shift = 0; shift < 32; shift += 8) {
