@@ -161,7 +161,7 @@ XSession::XSession(int width, int height)
     while (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
         number++;
     }
-    name_ = ":" + std::to_string(number);
+    name_ = std::string(":").append(std::to_string(number));
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     server_ = SpawnQuiet("Xvfb", {name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
     if (server_ < 0) {

@@ -66,7 +66,7 @@ bool XvfbSession::Start(int width, int height, std::string* error)
         if (Exists(socketPath) || Exists(lockPath)) {
             continue;
         }
-        std::string name = ":" + std::to_string(number);
+        std::string name = std::string(":").append(std::to_string(number));
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         pid_t child = fork();
         if (child < 0) {
