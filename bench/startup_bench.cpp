@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
+#include "tests/map_bytes.h"
 
 namespace {
 
@@ -39,16 +40,13 @@ double Median(std::vector<double> values)
 
 std::string WriteFullMap()
 {
-    std::string path = "/tmp/zanso-startup-" + std::to_string(getpid()) + ".map";
-    std::ofstream file(path, std::ios::binary);
-    const unsigned char header[14] = {'Z', 'A', 'N', 'S', 'O', 0, 0x90, 1, 0, 0, 0x90, 1, 0, 0};
-    file.write(reinterpret_cast<const char*>(header), sizeof header);
-    std::vector<char> cells(400 * 400);
-    for (size_t i = 0; i < cells.size(); i++) {
-        cells[i] = (char)(i % 44 + 1);
+    std::vector<testmap::MapCell> cells;
+    for (int row = 0; row < 400; row++) {
+        for (int column = 0; column < 400; column++) {
+            cells.push_back({column, row, (row * 400 + column) % 44 + 1});
+        }
     }
-    file.write(cells.data(), (std::streamsize)cells.size());
-    return path;
+    return testmap::WriteMap("/tmp/", "startup.map", 400, 400, cells);
 }
 
 bool Measure(e2e::XSession& session, const std::string& program, const std::vector<std::string>& args,

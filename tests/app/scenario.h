@@ -2,14 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/backend/headless/headless.h"
+#include "tests/map_bytes.h"
 
 namespace scenario {
 
@@ -26,29 +24,11 @@ constexpr uint32_t GRID = 0x646400;
 constexpr uint32_t BLUE = 0x0000FF;
 constexpr uint32_t CYAN = 0x00FFFF;
 
-struct MapCell {
-    int column, row, chip;
-};
+using testmap::MapCell;
 
 inline std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
 {
-    // Tests run in parallel processes; each writes into a folder of its own.
-    std::string folder = testing::TempDir() + "zanso-" + std::to_string(getpid()) + "/";
-    mkdir(folder.c_str(), 0700);
-    std::string path = folder + name;
-    std::vector<unsigned char> bytes = {'Z', 'A', 'N', 'S', 'O', 0};
-    for (int value : {width, height}) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back((unsigned char)(value >> shift));
-        }
-    }
-    std::vector<unsigned char> grid((size_t)width * height, 0);
-    for (const MapCell& cell : cells) {
-        grid[(size_t)cell.row * width + cell.column] = (unsigned char)cell.chip;
-    }
-    bytes.insert(bytes.end(), grid.begin(), grid.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    return path;
+    return testmap::WriteMap(testing::TempDir(), name, width, height, cells);
 }
 
 // The main window's surface: the first visible normal surface.

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
+#include "tests/map_bytes.h"
 
 namespace {
 
@@ -27,29 +27,11 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t CELL_GREY = 0xC0C0C0;
 constexpr uint32_t GRID = 0x646400;
 
-struct MapCell {
-    int column, row, chip;
-};
+using testmap::MapCell;
 
 std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
 {
-    // Tests run in parallel processes; each writes into a folder of its own.
-    std::string folder = testing::TempDir() + "zanso-" + std::to_string(getpid()) + "/";
-    mkdir(folder.c_str(), 0700);
-    std::string path = folder + name;
-    std::vector<unsigned char> bytes = {'Z', 'A', 'N', 'S', 'O', 0};
-    for (int value : {width, height}) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back((unsigned char)(value >> shift));
-        }
-    }
-    std::vector<unsigned char> grid((size_t)width * height, 0);
-    for (const MapCell& cell : cells) {
-        grid[(size_t)cell.row * width + cell.column] = (unsigned char)cell.chip;
-    }
-    bytes.insert(bytes.end(), grid.begin(), grid.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    return path;
+    return testmap::WriteMap(testing::TempDir(), name, width, height, cells);
 }
 
 class RealProgram : public testing::Test {
