@@ -10,18 +10,9 @@ namespace {
 constexpr int MAX_SIDE = 32767;
 constexpr uint64_t MAX_BYTES = uint64_t(1) << 30;
 
-uint32_t epoch = 0;
-
 }  // namespace
 
-uint32_t FlushEpoch() { return epoch; }
-void AdvanceFlushEpoch() { epoch++; }
-
-Bitmap::~Bitmap() {
-    // Memory the program could see may hold anything it wrote there.
-    const bool drawn = !untouched || flushEpoch != FlushEpoch();
-    FreePixels(memory, memorySize, drawn ? FreedAs::Drawn : exposed ? FreedAs::ProbablyClear : FreedAs::Clear);
-}
+Bitmap::~Bitmap() { FreePixels(memory, memorySize); }
 
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bool bottomUp) {
     if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE) return nullptr;
@@ -33,7 +24,6 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bo
     b->memory = AllocatePixels(static_cast<size_t>(bytes));
     if (b->memory == nullptr) return nullptr;
     b->memorySize = static_cast<size_t>(bytes);
-    b->flushEpoch = FlushEpoch();
     b->canvas.width = width;
     b->canvas.height = height;
     b->canvas.format = format;
@@ -50,11 +40,9 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bo
 
 namespace {
 
-// Device bitmaps report the screen's depth, as on Windows, whatever they keep inside.
+// Device bitmaps have the depth of the screen, as on Windows.
 std::unique_ptr<Bitmap> MakeDeviceBitmap(int width, int height) {
-    auto b = MakeBitmap(width, height, PixelFormat::Bgr24, false);
-    if (b) b->reportedBits = 32;
-    return b;
+    return MakeBitmap(width, height, PixelFormat::Bgrx32, false);
 }
 
 uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -179,8 +167,6 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dcHandle, int width, int height) {
 
 BOOL WINAPI GdiFlush() {
     FlushDeferred();
-    // From here on the program may write any DIB section's bits itself.
-    AdvanceFlushEpoch();
     return TRUE;
 }
 

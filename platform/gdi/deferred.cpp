@@ -1,51 +1,49 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
 #include "platform/gdi/objects_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gdi {
 
 namespace {
 
 constexpr uint16_t NO_COLOR = 0xFFFF;
-// Sixty-four rows of a full-HD 24-bit frame are 368 KB, which stays in a core's own cache
+// Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
-constexpr int BAND = 32;
+constexpr int BAND = 16;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
+// How many later ops are asked whether they hide part of an op. The renderer's layers of one
+// row of cells lie well within this; a longer look would only cost time.
+constexpr size_t LOOK_AHEAD = 64;
+// Parts an op may be cut into around the ops that hide it; beyond this it is drawn whole.
+constexpr int MAX_PIECES = 16;
 
 struct Op {
-    enum Type : uint8_t { Fill, Squares, Copy, CopyRow };
+    enum Type : uint8_t { Fill, Squares, Copy };
     Type type = Fill;
+    bool opaque = true;         // writes every pixel of `bounds`
     uint16_t pen = NO_COLOR;    // Fill: the colour
     uint16_t brush = NO_COLOR;  // Squares: the fill, or none
-    int count = 1;              // Squares: how many share their outline columns in a row
-    RECT shape{};               // Fill, Copy, CopyRow: the clipped target; Squares: the first square
+    int count = 1;              // Squares: how many share their outline columns; Copy: blocks
+    RECT shape{};               // Fill, Copy: the clipped target; Squares: the first square
     RECT clip{};                // Squares: the DC's clip rectangle
-    const Bitmap* source = nullptr;
-    int sx = 0, sy = 0;  // Copy: the source pixel at shape's top left
-    // CopyRow: blocks of one height side by side, left to right, as the renderer copies the
+    RECT bounds{};              // the pixels the op can write
+    // Copy: blocks of one height side by side, left to right, as the renderer copies the
     // chips of one row of cells; `count` entries of Record::blocks from `first`.
     uint32_t first = 0;
-
-    RECT Bounds() const {
-        if (type != Squares) return shape;
-        const int w = shape.right - shape.left;
-        const int right = count == 1 ? shape.right : shape.left + (count - 1) * (w - 1) + w;
-        return RECT{std::max(shape.left, clip.left), std::max(shape.top, clip.top), std::min(right, clip.right),
-                    std::min(shape.bottom, clip.bottom)};
-    }
 };
 
-// One block of a CopyRow: `width` pixels of rows that start at `from` and lie `pitch` bytes
-// apart. Sources stay alive and in place while a record reads them.
+// One block of a Copy: `width` pixels of rows that start at `from` and lie `pitch` bytes
+// apart. Sources stay alive and unchanged while a record reads them.
 struct Block {
     const uint8_t* from;
     ptrdiff_t pitch;
     int width;
+    PixelFormat format;
 };
-
-Block BlockOf(const Bitmap* source, int sx, int sy, int width) {
-    return Block{source->canvas.At(sx, sy), source->canvas.pitch, width};
-}
 
 struct Record {
     Bitmap* target = nullptr;
@@ -55,9 +53,9 @@ struct Record {
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
-    std::vector<uint32_t> squares;
-    std::vector<uint8_t> dead;
-    std::vector<uint8_t> scratch;
+    std::vector<uint32_t> live;
+    std::vector<RECT> spans;
+    std::vector<uint32_t> scratch;
     RowTemplateCache rows;
 };
 
@@ -74,12 +72,14 @@ void Clear(Record& s) {
 
 // Whether drawing into this DC can be recorded, and if so makes its bitmap the one being
 // recorded: drawing recorded for another bitmap is done first.
-bool Begin(Dc& dc) {
+inline bool Begin(Dc& dc) {
     if (dc.surfaceDc || dc.bitmap == nullptr || dc.bitmap->canvas.format == PixelFormat::Mono || !dc.single)
         return false;
     Record& s = State();
-    if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) FlushDeferred();
-    s.target = dc.bitmap;
+    if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) [[unlikely]] {
+        FlushDeferred();
+        s.target = dc.bitmap;
+    }
     return true;
 }
 
@@ -91,101 +91,200 @@ uint16_t ColorIndex(const ColorPattern& pattern) {
     return static_cast<uint16_t>(s.colors.size() - 1);
 }
 
-// Groups the ops by the bands of rows they touch, each band's ops in recorded order.
-void SortIntoBands(Record& s, int height) {
-    const int bands = (height + BAND - 1) / BAND;
-    s.bandStart.assign(static_cast<size_t>(bands) + 1, 0);
-    for (const Op& op : s.ops) {
-        const RECT b = op.Bounds();
-        for (int band = b.top / BAND; band <= (b.bottom - 1) / BAND; band++) s.bandStart[band + 1]++;
-    }
-    for (int band = 0; band < bands; band++) s.bandStart[band + 1] += s.bandStart[band];
-    s.bandOps.resize(s.bandStart[bands]);
-    std::vector<uint32_t> next(s.bandStart.begin(), s.bandStart.end() - 1);
-    for (uint32_t i = 0; i < s.ops.size(); i++) {
-        const RECT b = s.ops[i].Bounds();
-        for (int band = b.top / BAND; band <= (b.bottom - 1) / BAND; band++) s.bandOps[next[band]++] = i;
-    }
+inline bool Overlaps(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
-
+inline bool Holds(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-RECT Shifted(RECT r, int dy) {
-    r.top -= dy;
-    r.bottom -= dy;
-    return r;
+inline RECT Shifted(const RECT& r, int dx, int dy) {
+    return RECT{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
 
-// Draws one band's ops, clipped to `area` (bitmap pixels), into a canvas whose row 0 is
-// bitmap row `dy`. Drawing the layers over each other within the band is cheaper than
-// working out which pixels a later layer hides: the band is in the cache either way.
-void ReplayBand(Record& s, int band, const Canvas& canvas, const RECT& area, int dy) {
-    const uint32_t begin = s.bandStart[band], end = s.bandStart[band + 1];
-    // Outlines that a later op of the same squares draws over again in full are never seen:
-    // the renderer's grid under the selection outlines is such a layer.
-    s.squares.clear();
-    for (uint32_t k = begin; k < end; k++)
-        if (s.ops[s.bandOps[k]].type == Op::Squares) s.squares.push_back(k);
-    s.dead.assign(end - begin, 0);
-    for (size_t i = 0; i < s.squares.size(); i++) {
-        const Op& early = s.ops[s.bandOps[s.squares[i]]];
-        if (early.brush != NO_COLOR) continue;
-        for (size_t j = i + 1; j < s.squares.size(); j++) {
-            const Op& late = s.ops[s.bandOps[s.squares[j]]];
-            if (late.count == early.count && SameRect(late.shape, early.shape) && SameRect(late.clip, early.clip)) {
-                s.dead[s.squares[i] - begin] = 1;
-                break;
+// Groups the ops by the bands of rows they touch, each band's ops in recorded order.
+void SortIntoBands(Record& s, int height) {
+    const int bands = (height + BAND - 1) / BAND;
+    s.bandStart.assign(static_cast<size_t>(bands) + 2, 0);
+    for (const Op& op : s.ops)
+        for (int band = op.bounds.top / BAND; band <= (op.bounds.bottom - 1) / BAND; band++) s.bandStart[band + 2]++;
+    for (int band = 0; band < bands; band++) s.bandStart[band + 2] += s.bandStart[band + 1];
+    s.bandOps.resize(s.bandStart[bands + 1]);
+    // bandStart[band + 1] serves as the fill position of each band, and ends up as its end.
+    for (uint32_t i = 0; i < s.ops.size(); i++) {
+        const RECT& b = s.ops[i].bounds;
+        for (int band = b.top / BAND; band <= (b.bottom - 1) / BAND; band++) s.bandOps[s.bandStart[band + 1]++] = i;
+    }
+}
+
+// Where the drawing of a replay starts from, in the parts no op covers.
+enum class Base { InPlace, Zero, FromBitmap };
+
+// The part of r that no rectangle of `later` covers, as up to MAX_PIECES rectangles; when
+// cutting would need more, r itself stands for the rest. Returns how many pieces there are.
+int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces)[MAX_PIECES]) {
+    int n = 1;
+    pieces[0] = r;
+    for (size_t k = 0; k < laterCount && n > 0; k++) {
+        const RECT& q = later[k];
+        RECT next[MAX_PIECES];
+        int m = 0;
+        bool overflow = false;
+        for (int i = 0; i < n && !overflow; i++) {
+            const RECT& p = pieces[i];
+            if (!Overlaps(p, q)) {
+                next[m++] = p;
+            } else {
+                const LONG top = std::max(p.top, q.top), bottom = std::min(p.bottom, q.bottom);
+                const RECT parts[4] = {{p.left, p.top, p.right, q.top},
+                                       {p.left, q.bottom, p.right, p.bottom},
+                                       {p.left, top, q.left, bottom},
+                                       {q.right, top, p.right, bottom}};
+                for (const RECT& part : parts) {
+                    if (IsEmpty(part)) continue;
+                    if (m == MAX_PIECES) {
+                        overflow = true;
+                        break;
+                    }
+                    next[m++] = part;
+                }
+            }
+            if (m == MAX_PIECES && i + 1 < n) overflow = true;
+        }
+        if (overflow) return n;
+        std::copy(next, next + m, pieces);
+        n = m;
+    }
+    return n;
+}
+
+// Copies n 32-bit pixels with their top byte cleared.
+inline void CopyLow24(uint8_t* to, const uint8_t* from, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0xFFFFFF);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
+                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)), low));
+#endif
+    for (; i < n; i++) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * i, 4);
+        v &= 0xFFFFFF;
+        std::memcpy(to + 4 * i, &v, 4);
+    }
+}
+
+// Copies the part `piece` of a Copy op into `out`, whose pixel (x - dx, y - dy) is bitmap
+// pixel (x, y). Pixels pass through the target bitmap's format on the way: a 32-bit source
+// drawn for a 24-bit bitmap loses its top byte even when `out` has 32 bits.
+void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, PixelFormat targetFormat, int dx,
+               int dy) {
+    const int bpp = BytesPerPixel(out.format);
+    const Block* blocks = s.blocks.data() + op.first;
+    const bool mask = targetFormat == PixelFormat::Bgr24 && out.format == PixelFormat::Bgrx32;
+    int firstBlock = 0, firstX = op.shape.left;
+    while (firstBlock < op.count && firstX + blocks[firstBlock].width <= piece.left)
+        firstX += blocks[firstBlock++].width;
+    for (int y = piece.top; y < piece.bottom; y++) {
+        uint8_t* row = out.Row(y - dy);
+        const int line = y - op.shape.top;
+        int x = firstX;
+        for (int b = firstBlock; b < op.count && x < piece.right; x += blocks[b].width, b++) {
+            const Block& block = blocks[b];
+            const uint8_t* from = block.from + line * block.pitch;
+            const int x0 = std::max(x, static_cast<int>(piece.left));
+            const int x1 = std::min(x + block.width, static_cast<int>(piece.right));
+            uint8_t* to = row + (x0 - dx) * bpp;
+            from += (x0 - x) * BytesPerPixel(block.format);
+            if (block.format != out.format) {
+                ConvertPixels(to, out.format, from, block.format, x1 - x0);
+            } else if (mask) {
+                CopyLow24(to, from, x1 - x0);
+            } else if ((x1 - x0) * bpp == 64) {
+                std::memcpy(to, from, 64);
+            } else if ((x1 - x0) * bpp == 48) {
+                std::memcpy(to, from, 48);
+            } else {
+                std::memcpy(to, from, static_cast<size_t>((x1 - x0) * bpp));
             }
         }
     }
-    for (uint32_t k = begin; k < end; k++) {
-        if (s.dead[k - begin]) continue;
-        const Op& op = s.ops[s.bandOps[k]];
-        switch (op.type) {
-            case Op::Fill: {
-                const RECT r = Intersect(op.shape, area);
-                if (!IsEmpty(r)) FillBlock(canvas, Shifted(r, dy), s.colors[op.pen]);
-                break;
+}
+
+// Fills the rows of `area` that no op spanning its whole width covers with the base.
+void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base, const Bitmap* bitmap) {
+    if (base == Base::InPlace) return;
+    s.spans.clear();
+    for (uint32_t i : s.live) {
+        const Op& op = s.ops[i];
+        if (op.opaque && op.bounds.left <= area.left && op.bounds.right >= area.right) s.spans.push_back(op.bounds);
+    }
+    std::sort(s.spans.begin(), s.spans.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    const int bpp = BytesPerPixel(out.format);
+    const size_t bytes = static_cast<size_t>(area.right - area.left) * bpp;
+    auto fill = [&](int y0, int y1) {
+        for (int y = y0; y < y1; y++) {
+            uint8_t* to = out.Row(y - dy) + (area.left - dx) * bpp;
+            if (base == Base::Zero)
+                std::memset(to, 0, bytes);
+            else
+                ConvertPixels(to, out.format, bitmap->canvas.At(area.left, y), bitmap->canvas.format,
+                              area.right - area.left);
+        }
+    };
+    int y = area.top;
+    for (const RECT& span : s.spans) {
+        if (span.top > y) fill(y, std::min(static_cast<int>(span.top), static_cast<int>(area.bottom)));
+        y = std::max(y, static_cast<int>(span.bottom));
+        if (y >= area.bottom) return;
+    }
+    fill(y, area.bottom);
+}
+
+// Draws the ops of one band, clipped to `area` (bitmap pixels, inside the band), into `out`,
+// whose pixel (x - dx, y - dy) is bitmap pixel (x, y). Pixels that a later op writes over
+// with solid pixels are left out, and so are outlines that a later op draws again in full:
+// the renderer's squares under its chips and its grid under the selection outlines are such.
+void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx, int dy, Base base,
+                const Bitmap* bitmap) {
+    s.live.clear();
+    for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++)
+        if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) s.live.push_back(s.bandOps[k]);
+    DrawBase(s, out, area, dx, dy, base, bitmap);
+    const PixelFormat targetFormat = bitmap->canvas.format;
+    const size_t n = s.live.size();
+    for (size_t a = 0; a < n; a++) {
+        const Op& op = s.ops[s.live[a]];
+        const RECT visible = Intersect(op.bounds, area);
+        RECT later[LOOK_AHEAD];
+        size_t laterCount = 0;
+        bool hidden = false;
+        for (size_t b = a + 1; b < n && b <= a + LOOK_AHEAD && !hidden; b++) {
+            const Op& next = s.ops[s.live[b]];
+            if (next.opaque) {
+                if (Overlaps(next.bounds, visible)) later[laterCount++] = next.bounds;
+                hidden = Holds(next.bounds, visible);
+            } else if (op.type == Op::Squares && next.type == Op::Squares && !op.opaque && next.count == op.count &&
+                       SameRect(next.shape, op.shape) && SameRect(next.clip, op.clip)) {
+                hidden = true;
             }
-            case Op::Squares: {
-                const RECT clip = Intersect(op.clip, area);
-                if (!IsEmpty(clip))
-                    DrawSquares(canvas, Shifted(op.shape, dy), op.count, Shifted(clip, dy), s.colors[op.pen],
+        }
+        if (hidden) continue;
+        RECT pieces[MAX_PIECES];
+        const int pieceCount = Uncovered(visible, later, laterCount, pieces);
+        for (int p = 0; p < pieceCount; p++) {
+            const RECT& piece = pieces[p];
+            switch (op.type) {
+                case Op::Fill: FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]); break;
+                case Op::Squares:
+                    DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy), s.colors[op.pen],
                                 op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
-                break;
-            }
-            case Op::Copy: {
-                const RECT r = Intersect(op.shape, area);
-                if (!IsEmpty(r))
-                    CopyRows(canvas, r.left, r.top - dy, op.source->canvas, op.sx + (r.left - op.shape.left),
-                             op.sy + (r.top - op.shape.top), r.right - r.left, r.bottom - r.top);
-                break;
-            }
-            case Op::CopyRow: {
-                const RECT r = Intersect(op.shape, area);
-                if (IsEmpty(r)) break;
-                const int bpp = BytesPerPixel(canvas.format);
-                const Block* blocks = s.blocks.data() + op.first;
-                for (int y = r.top; y < r.bottom; y++) {
-                    uint8_t* row = canvas.Row(y - dy);
-                    const int line = y - op.shape.top;
-                    int x = op.shape.left;
-                    for (int b = 0; b < op.count; x += blocks[b].width, b++) {
-                        const Block& block = blocks[b];
-                        const uint8_t* from = block.from + line * block.pitch;
-                        if (x >= r.left && x + block.width <= r.right && block.width * bpp == 48) {
-                            // A whole 16-pixel chip row in 24 bits, a copy the compiler keeps inline.
-                            std::memcpy(row + x * 3, from, 48);
-                            continue;
-                        }
-                        const int x0 = std::max(x, r.left), x1 = std::min(x + block.width, r.right);
-                        if (x0 < x1)
-                            std::memcpy(row + x0 * bpp, from + (x0 - x) * bpp, static_cast<size_t>((x1 - x0) * bpp));
-                    }
-                }
-                break;
+                    break;
+                case Op::Copy: CopyPiece(s, op, piece, out, targetFormat, dx, dy); break;
             }
         }
     }
@@ -195,31 +294,33 @@ void ReplayBand(Record& s, int band, const Canvas& canvas, const RECT& area, int
 
 bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     if (!Begin(dc)) return false;
-    if (IsEmpty(Intersect(r, dc.singleRect))) return true;
+    const RECT& c = dc.singleRect;
+    if (!Overlaps(r, c)) return true;
     Record& s = State();
     const int w = r.right - r.left;
     if (!s.ops.empty()) {
         // The renderer draws rows of squares that share their outline columns: the next one
         // of a row only extends the last op.
         Op& last = s.ops.back();
-        const RECT& c = last.clip;
         if (last.type == Op::Squares && w >= 2 && last.shape.top == r.top && last.shape.bottom == r.bottom &&
             last.shape.right - last.shape.left == w && r.left == last.shape.left + last.count * (w - 1) &&
             s.colors[last.pen].color == pen.pattern.color &&
             (brush == nullptr ? last.brush == NO_COLOR
                               : last.brush != NO_COLOR && s.colors[last.brush].color == brush->pattern.color) &&
-            c.left == dc.singleRect.left && c.top == dc.singleRect.top && c.right == dc.singleRect.right &&
-            c.bottom == dc.singleRect.bottom) {
+            SameRect(last.clip, c)) {
             last.count++;
+            last.bounds.right = std::min(r.right, c.right);
             return true;
         }
     }
     Op op;
     op.type = Op::Squares;
+    op.opaque = brush != nullptr;
     op.pen = ColorIndex(pen.pattern);
     op.brush = brush != nullptr ? ColorIndex(brush->pattern) : NO_COLOR;
     op.shape = r;
-    op.clip = dc.singleRect;
+    op.clip = c;
+    op.bounds = Intersect(r, c);
     s.ops.push_back(op);
     return true;
 }
@@ -232,42 +333,38 @@ bool DeferFill(Dc& dc, const RECT& r, const ColorPattern& pattern) {
     op.type = Op::Fill;
     op.pen = ColorIndex(pattern);
     op.shape = clipped;
+    op.bounds = clipped;
     State().ops.push_back(op);
     return true;
 }
 
 bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
-    if (src.surfaceDc || src.bitmap == nullptr || dst.bitmap == nullptr || src.bitmap == dst.bitmap ||
-        src.bitmap->canvas.format != dst.bitmap->canvas.format)
+    if (src.surfaceDc || src.bitmap == nullptr || src.bitmap == dst.bitmap ||
+        src.bitmap->canvas.format == PixelFormat::Mono)
         return false;
     if (!Begin(dst)) return false;
     const RECT r = Intersect(target, dst.singleRect);
     if (IsEmpty(r)) return true;
     Record& s = State();
-    const int bx = sx + (r.left - target.left), by = sy + (r.top - target.top);
+    const Canvas& from = src.bitmap->canvas;
+    s.blocks.push_back(Block{from.At(sx + (r.left - target.left), sy + (r.top - target.top)), from.pitch,
+                             static_cast<int>(r.right - r.left), from.format});
     if (!s.ops.empty()) {
         // A block right beside the last one, of the same rows, joins it in one row of blocks.
         Op& last = s.ops.back();
-        if ((last.type == Op::Copy || last.type == Op::CopyRow) && last.shape.right == r.left &&
-            last.shape.top == r.top && last.shape.bottom == r.bottom) {
-            if (last.type == Op::Copy) {
-                last.type = Op::CopyRow;
-                last.first = static_cast<uint32_t>(s.blocks.size());
-                last.count = 1;
-                s.blocks.push_back(BlockOf(last.source, last.sx, last.sy, last.shape.right - last.shape.left));
-            }
-            s.blocks.push_back(BlockOf(src.bitmap, bx, by, r.right - r.left));
+        if (last.type == Op::Copy && last.shape.right == r.left && last.shape.top == r.top &&
+            last.shape.bottom == r.bottom) {
             last.count++;
             last.shape.right = r.right;
+            last.bounds.right = r.right;
             return true;
         }
     }
     Op op;
     op.type = Op::Copy;
     op.shape = r;
-    op.source = src.bitmap;
-    op.sx = bx;
-    op.sy = by;
+    op.bounds = r;
+    op.first = static_cast<uint32_t>(s.blocks.size() - 1);
     s.ops.push_back(op);
     return true;
 }
@@ -279,38 +376,30 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     if (!dst.surfaceDc || src.surfaceDc || src.bitmap == nullptr || src.bitmap != s.target || s.ops.empty())
         return false;
     const Bitmap* bitmap = s.target;
-    const Canvas& full = bitmap->canvas;
-    // The part of the target that the destination's clip lets through, and its source rows.
-    const RECT visible = Intersect(target, dst.Effective().Bounds());
-    if (IsEmpty(visible)) return true;
-    const RECT area{sx + (visible.left - target.left), sy + (visible.top - target.top),
-                    sx + (visible.right - target.left), sy + (visible.bottom - target.top)};
-    const bool zeroBase = bitmap->untouched && bitmap->flushEpoch == FlushEpoch();
-    SortIntoBands(s, full.height);
-    const int bpp = BytesPerPixel(full.format);
-    const size_t rowBytes = static_cast<size_t>(full.width) * bpp;
-    s.scratch.resize(rowBytes * BAND);
-    for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
-        const int y0 = band * BAND, y1 = std::min(full.height, y0 + BAND);
-        const Canvas scratch{s.scratch.data(), static_cast<ptrdiff_t>(rowBytes), full.width, y1 - y0, full.format};
-        const RECT bandArea = Intersect(area, RECT{0, y0, full.width, y1});
-        // The band starts as the bitmap's own pixels: zeros while its memory is untouched.
-        const size_t from = static_cast<size_t>(bandArea.left) * bpp;
-        const size_t bytes = static_cast<size_t>(bandArea.right - bandArea.left) * bpp;
-        for (int y = bandArea.top; y < bandArea.bottom; y++) {
-            if (zeroBase)
-                std::memset(scratch.Row(y - y0) + from, 0, bytes);
-            else
-                std::memcpy(scratch.Row(y - y0) + from, full.Row(y) + from, bytes);
+    SortIntoBands(s, bitmap->canvas.height);
+    // Memory the program can see may hold what it wrote there itself.
+    const Base base = bitmap->untouched && !bitmap->exposed ? Base::Zero : Base::FromBitmap;
+    // The window's pixel (x, y) shows bitmap pixel (x + dx, y + dy).
+    const int dx = sx - target.left, dy = sy - target.top;
+    // Each band is drawn into a scratch band that stays in the cache from one band to the
+    // next, and goes to the window in whole rows that pass the caches: the frame's memory is
+    // written once and never read.
+    ForEachClipped(dst, target, [&](const RECT& c) {
+        const RECT area = Shifted(c, -dx, -dy);
+        const int width = area.right - area.left;
+        s.scratch.resize(static_cast<size_t>(width) * BAND);
+        for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
+            const RECT part{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
+                            std::min(static_cast<int>(area.bottom), (band + 1) * BAND)};
+            const Canvas scratch{reinterpret_cast<uint8_t*>(s.scratch.data()), static_cast<ptrdiff_t>(width) * 4,
+                                 width, BAND, PixelFormat::Bgrx32};
+            ReplayArea(s, band, scratch, part, part.left, part.top, base, bitmap);
+            for (int y = part.top; y < part.bottom; y++)
+                StreamPixels(reinterpret_cast<uint32_t*>(dst.canvas.At(c.left, y - dy)),
+                             s.scratch.data() + static_cast<size_t>(y - part.top) * width, width);
         }
-        ReplayBand(s, band, scratch, bandArea, y0);
-        const RECT out{target.left + (bandArea.left - sx), target.top + (bandArea.top - sy),
-                       target.left + (bandArea.right - sx), target.top + (bandArea.bottom - sy)};
-        ForEachClipped(dst, out, [&](const RECT& c) {
-            CopyBlock(dst, scratch, src.bkColor, c.left, c.top, sx + (c.left - target.left),
-                      sy + (c.top - target.top) - y0, c.right - c.left, c.bottom - c.top, SRCCOPY);
-        });
-    }
+    });
+    EndStreaming();
     return true;
 }
 
@@ -325,7 +414,8 @@ void FlushDeferred() {
     SortIntoBands(s, canvas.height);
     const int bands = (canvas.height + BAND - 1) / BAND;
     for (int band = 0; band < bands; band++)
-        ReplayBand(s, band, canvas, RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0);
+        ReplayArea(s, band, canvas, RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0,
+                   0, Base::InPlace, bitmap);
     bitmap->untouched = false;
     Clear(s);
 }

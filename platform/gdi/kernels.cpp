@@ -2,7 +2,114 @@
 // already clipped to the canvas.
 #include "platform/gdi/objects_internal.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZANSO_GDI_X86 1
+#endif
+
 namespace gdi {
+
+namespace {
+
+// Four pixels at a time: three 32-bit loads make four 0x00RRGGBB values.
+void Bgr24ToXrgbPlain(const uint8_t* s, uint32_t* d, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t a, b, c;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + 4, 4);
+        std::memcpy(&c, s + 8, 4);
+        d[0] = a & 0xFFFFFF;
+        d[1] = ((a >> 24) | (b << 8)) & 0xFFFFFF;
+        d[2] = ((b >> 16) | (c << 16)) & 0xFFFFFF;
+        d[3] = c >> 8;
+        s += 12;
+        d += 4;
+    }
+    for (; i < n; i++) {
+        *d++ = s[0] | (s[1] << 8) | (s[2] << 16);
+        s += 3;
+    }
+}
+
+#ifdef ZANSO_GDI_X86
+// Sixteen pixels at a time: three 16-byte loads, each shuffled into four pixels with a zero
+// top byte. A 24-bit frame copied to a window goes through here, so it earns its place.
+__attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint32_t* d, int n) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm_shuffle_epi8(_mm_srli_si128(c, 4), spread));
+        s += 48;
+        d += 16;
+    }
+    Bgr24ToXrgbPlain(s, d, n - i);
+}
+#endif
+
+void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n) {
+#ifdef ZANSO_GDI_X86
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+        Bgr24ToXrgbShuffle(s, d, n);
+        return;
+    }
+#endif
+    Bgr24ToXrgbPlain(s, d, n);
+}
+
+void XrgbToBgr24(const uint32_t* s, uint8_t* d, int n) {
+    for (int i = 0; i < n; i++) {
+        const uint32_t v = s[i];
+        d[0] = static_cast<uint8_t>(v);
+        d[1] = static_cast<uint8_t>(v >> 8);
+        d[2] = static_cast<uint8_t>(v >> 16);
+        d += 3;
+    }
+}
+
+}  // namespace
+
+void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n) {
+    if (toFormat == fromFormat)
+        std::memcpy(to, from, static_cast<size_t>(n) * BytesPerPixel(toFormat));
+    else if (fromFormat == PixelFormat::Bgr24)
+        Bgr24ToXrgb(from, reinterpret_cast<uint32_t*>(to), n);
+    else
+        XrgbToBgr24(reinterpret_cast<const uint32_t*>(from), to, n);
+}
+
+void StreamPixels(uint32_t* to, const uint32_t* from, int n) {
+#ifdef ZANSO_GDI_X86
+    int i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; i++) to[i] = from[i];
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), d);
+    }
+    for (; i < n; i++) to[i] = from[i];
+#else
+    std::memcpy(to, from, static_cast<size_t>(n) * 4);
+#endif
+}
+
+void EndStreaming() {
+#ifdef ZANSO_GDI_X86
+    _mm_sfence();
+#endif
+}
 
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern) {
     const int n = x1 - x0;
@@ -105,6 +212,9 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
                 p[1] = g;
                 p[2] = red;
             }
+        } else if (stride > 0 && c.format == PixelFormat::Bgrx32) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(c.Row(y)) + left + firstColumn * stride;
+            for (int k = firstColumn; k <= lastColumn; k++, p += stride) *p = pen.xrgb;
         } else if (stride > 0) {
             for (int k = firstColumn; k <= lastColumn; k++) Plot(c, left + k * stride, y, pen);
         } else {

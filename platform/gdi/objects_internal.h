@@ -29,9 +29,9 @@ struct Object {
     uint32_t selections = 0;
 };
 
-// Device bitmaps are kept as 24-bit BGR rows, top-down, the layout of the renderer's
-// off-screen DIB, so blitting a chip into it is a plain row copy. Monochrome bitmaps keep one
-// byte (0 or 1) per pixel.
+// Device bitmaps are kept as 32-bit 0x00RRGGBB rows, top-down, the layout of a window's
+// frame, so that a chip drawn on its way to the window is a plain row copy. Monochrome
+// bitmaps keep one byte (0 or 1) per pixel.
 enum class PixelFormat : uint8_t { Mono, Bgr24, Bgrx32 };
 
 inline int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Mono ? 1 : f == PixelFormat::Bgr24 ? 3 : 4; }
@@ -60,12 +60,10 @@ struct Bitmap : Object {
     size_t memorySize = 0;
     // Which DC holds the bitmap; a bitmap is selected into at most one DC at a time.
     struct Dc* owner = nullptr;
-    // True while the memory still holds the zeros it was made with: GDI has written nothing
-    // into it, and the program has not synchronised with GdiFlush (after which it may have
-    // written the bits itself). Such memory goes back to the pool without clearing.
+    // True while GDI has written nothing into the memory. Unless the program was given a
+    // pointer to it (and may have written the bits itself), it then still holds zeros.
     bool untouched = true;
-    bool exposed = false;     // the program was given a pointer to the memory
-    uint32_t flushEpoch = 0;  // GdiFlush calls seen when the bitmap was made
+    bool exposed = false;  // the program was given a pointer to the memory
 };
 
 // A row of one colour in every pixel format, prepared once so that a span fill is a memset
@@ -246,16 +244,9 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
 }
 inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-// Pixel memory for bitmaps: zeroed, 64-byte aligned, reused from recently freed blocks of
-// the same size so that a paint that makes and frees its off-screen bitmap touches no fresh
-// pages.
+// Pixel memory for bitmaps: zeroed and 64-byte aligned.
 uint8_t* AllocatePixels(size_t size);
-// What a block freed for reuse holds: zeros for sure, zeros unless the program wrote into it
-// through its pointer, or drawing.
-enum class FreedAs { Clear, ProbablyClear, Drawn };
-void FreePixels(uint8_t* memory, size_t size, FreedAs state);
-uint32_t FlushEpoch();
-void AdvanceFlushEpoch();
+void FreePixels(uint8_t* memory, size_t size);
 
 // Makes a bitmap of the given format with zeroed pixels; null when the size is unusable.
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bool bottomUp);
@@ -323,6 +314,15 @@ const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPatte
 // inside `clip` are touched. A null brush leaves the insides.
 void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip, const ColorPattern& pen,
                  const ColorPattern* brush, RowTemplateCache& cache);
+
+// Copies n pixels between two colour formats (24 or 32 bits), converting as needed. The two
+// runs do not overlap.
+void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n);
+
+// Copies n 32-bit pixels to memory that is not read again soon (a window's frame), past the
+// caches; EndStreaming orders such copies before anything that follows.
+void StreamPixels(uint32_t* to, const uint32_t* from, int n);
+void EndStreaming();
 
 // Copies w x h pixels of one format, rows in an order safe for overlapping blocks.
 void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h);

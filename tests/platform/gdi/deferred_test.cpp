@@ -140,4 +140,34 @@ TEST(DeferredDrawing, DeletingAChipStillReadByTheRecordDrawsItFirst) {
     EXPECT_EQ(GetPixel(off.dc, 10, 10), RGB(255, 0, 0));
 }
 
+// What the program wrote into a DIB section's bits before drawing with GDI shows wherever the
+// drawing leaves them, and a 32-bit source keeps no top byte in a 24-bit bitmap, also when the
+// bitmap goes to a window straight from the record.
+TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitSource) {
+    constexpr int w = 40, h = 20;
+    gditest::DibDc off(w, h);
+    auto* bits = static_cast<uint8_t*>(off.pixels);
+    const size_t stride = (w * 3 + 3) & ~3;
+    for (int x = 0; x < w; x++) {
+        uint8_t* p = bits + (h - 1 - 1) * stride + x * 3;  // row 1, bottom-up
+        p[0] = 0x11;
+        p[1] = 0x22;
+        p[2] = 0x33;
+    }
+    gditest::DibDc chip(16, 16, 32);
+    auto* chipBits = static_cast<uint32_t*>(chip.pixels);
+    for (int i = 0; i < 256; i++) chipBits[i] = 0xAB00FF00;
+    BitBlt(off.dc, 20, 4, 16, 16, chip.dc, 0, 0, SRCCOPY);
+
+    std::vector<uint32_t> frame(w * h, 0x00123456);
+    gdi::Surface surface{frame.data(), w, h, w};
+    HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, w, h}});
+    BitBlt(window, 0, 0, w, h, off.dc, 0, 0, SRCCOPY);
+    gdi::DeleteSurfaceDC(window);
+    EXPECT_EQ(frame[1 * w + 3], 0x00332211u);
+    EXPECT_EQ(frame[0], 0u);
+    EXPECT_EQ(frame[10 * w + 25], 0x0000FF00u);
+    EXPECT_EQ(GetPixel(off.dc, 25, 10), RGB(0, 255, 0));
+}
+
 }  // namespace
