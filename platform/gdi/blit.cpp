@@ -89,8 +89,9 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return TRUE;
     const int firstX = sx + (clipped.left - target.left), firstY = sy + (clipped.top - target.top);
     if (rop == SRCCOPY) {
-        if (CopyFromDeferred(*dst, clipped, *src, firstX, firstY)) return TRUE;
-        if (DeferCopy(*dst, clipped, *src, firstX, firstY)) return TRUE;
+        if (dst->surfaceDc ? CopyFromDeferred(*dst, clipped, *src, firstX, firstY)
+                           : DeferCopy(*dst, clipped, *src, firstX, firstY))
+            return TRUE;
     }
     BeforeDirectRead(*src);
     BeforeDirectDraw(*dst);

@@ -6,19 +6,33 @@ namespace gdi {
 
 namespace {
 
-// Freed DCs wait here for the next CreateCompatibleDC. The renderer makes and deletes one
-// DC per chip, thousands per paint, and a pooled DC keeps its vectors' capacity.
-constinit std::vector<std::unique_ptr<Dc>> pool;
+// Deleted DCs wait on this list for the next CreateCompatibleDC. The renderer makes and
+// deletes one DC per chip, thousands per paint: a reused DC costs no allocation and keeps
+// its regions' capacity.
+constexpr int MAX_FREE_DCS = 64;
+constinit Dc* freeDcs = nullptr;
+constinit int freeDcCount = 0;
 
-std::unique_ptr<Dc> TakeDc() {
-    if (pool.empty()) return std::make_unique<Dc>();
-    std::unique_ptr<Dc> dc = std::move(pool.back());
-    pool.pop_back();
+Dc* TakeDc() {
+    Dc* dc = freeDcs;
+    if (dc == nullptr) return new Dc;
+    freeDcs = dc->nextFree;
+    freeDcCount--;
+    dc->nextFree = nullptr;
     return dc;
 }
 
+// Stock objects are never deleted, so their place can be kept once found.
+constinit const DcDefaults* defaults = nullptr;
+
+inline const DcDefaults& CachedDefaults() {
+    if (defaults == nullptr) [[unlikely]]
+        defaults = &Defaults();
+    return *defaults;
+}
+
 void SelectDefaults(Dc& dc) {
-    const DcDefaults& d = Defaults();
+    const DcDefaults& d = CachedDefaults();
     dc.pen = d.pen;
     dc.penHandle = d.penHandle;
     dc.brush = d.brush;
@@ -39,19 +53,20 @@ void ReleaseSelections(Dc& dc) {
         dc.bitmap->selections--;
         if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
     }
-    dc.pen = nullptr;
-    dc.brush = nullptr;
-    dc.font = nullptr;
-    dc.bitmap = nullptr;
 }
 
 void Recycle(HDC handle) {
-    std::unique_ptr<Object> object = Objects().Remove(handle);
-    if (!object) return;
-    std::unique_ptr<Dc> dc(static_cast<Dc*>(object.release()));
+    Dc* dc = static_cast<Dc*>(Objects().Take(handle));
+    if (dc == nullptr) return;
     ReleaseSelections(*dc);
+    if (freeDcCount == MAX_FREE_DCS) {
+        delete dc;
+        return;
+    }
     dc->Reset();
-    if (pool.size() < 64) pool.push_back(std::move(dc));
+    dc->nextFree = freeDcs;
+    freeDcs = dc;
+    freeDcCount++;
 }
 
 }  // namespace
@@ -95,10 +110,7 @@ void Dc::Update() {
     } else {
         canvas = bitmap != nullptr ? bitmap->canvas : Canvas{};
         if (!hasClip) {
-            singleRect = RECT{0, 0, canvas.width, canvas.height};
-            single = canvas.width > 0 && canvas.height > 0;
-            effectiveStale = single;
-            if (!single) effective.Clear();
+            ClipToCanvas();
             return;
         }
         effective.SetRect(RECT{0, 0, canvas.width, canvas.height});
@@ -116,15 +128,16 @@ void Dc::Update() {
 HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT>& list) {
     if (surface.pixels == nullptr || surface.width < 1 || surface.height < 1 || surface.stride < surface.width)
         return nullptr;
-    std::unique_ptr<Dc> dc = TakeDc();
+    Dc* dc = TakeDc();
     dc->surfaceDc = true;
     dc->surface = surface;
     dc->origin = origin;
     // The list may come from anywhere; its union is what the window shows.
     dc->surfaceClip.Clear();
     for (const RECT& r : list) dc->surfaceClip.Union(r);
-    SelectDefaults(*dc);
-    return static_cast<HDC>(Objects().Add(std::move(dc)));
+    HDC handle = static_cast<HDC>(Objects().Insert(dc));
+    if (handle != nullptr) SelectDefaults(*dc);
+    return handle;
 }
 
 void DeleteSurfaceDC(HDC handle) {
@@ -140,12 +153,15 @@ using namespace gdi;
 HDC WINAPI CreateCompatibleDC(HDC reference) {
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.
     if (reference != nullptr && GetDc(reference) == nullptr) return nullptr;
-    std::unique_ptr<Dc> dc = TakeDc();
+    Dc* dc = TakeDc();
+    HDC handle = static_cast<HDC>(Objects().Insert(dc));
+    if (handle == nullptr) return nullptr;
     SelectDefaults(*dc);
-    dc->bitmapHandle = Defaults().bitmapHandle;
-    dc->bitmap = Defaults().bitmap;
+    const DcDefaults& d = CachedDefaults();
+    dc->bitmapHandle = d.bitmapHandle;
+    dc->bitmap = d.bitmap;
     dc->bitmap->selections++;
-    return static_cast<HDC>(Objects().Add(std::move(dc)));
+    return handle;
 }
 
 BOOL WINAPI DeleteDC(HDC handle) {

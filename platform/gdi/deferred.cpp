@@ -1,15 +1,12 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
 #include "platform/gdi/objects_internal.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace gdi {
 
 namespace {
 
 constexpr uint16_t NO_COLOR = 0xFFFF;
+constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
@@ -34,6 +31,10 @@ struct Op {
     // Copy: blocks of one height side by side, left to right, as the renderer copies the
     // chips of one row of cells; `count` entries of Record::blocks from `first`.
     uint32_t first = 0;
+    // Squares: the colours again, so that the next square of a row is matched without
+    // looking them up.
+    COLORREF penColor = 0;
+    COLORREF brushColor = NO_BRUSH;
 };
 
 // One block of a Copy: `width` pixels of rows that start at `from` and lie `pitch` bytes
@@ -161,56 +162,30 @@ int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces
     return n;
 }
 
-// Copies n 32-bit pixels with their top byte cleared.
-inline void CopyLow24(uint8_t* to, const uint8_t* from, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi32(0xFFFFFF);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
-                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)), low));
-#endif
-    for (; i < n; i++) {
-        uint32_t v;
-        std::memcpy(&v, from + 4 * i, 4);
-        v &= 0xFFFFFF;
-        std::memcpy(to + 4 * i, &v, 4);
-    }
-}
-
 // Copies the part `piece` of a Copy op into `out`, whose pixel (x - dx, y - dy) is bitmap
-// pixel (x, y). Pixels pass through the target bitmap's format on the way: a 32-bit source
-// drawn for a 24-bit bitmap loses its top byte even when `out` has 32 bits.
-void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, PixelFormat targetFormat, int dx,
-               int dy) {
+// pixel (x, y). Blocks of the out format are copied as they are, top byte and all: where the
+// target bitmap has 24 bits, the caller clears the top bytes as the band leaves.
+void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy) {
     const int bpp = BytesPerPixel(out.format);
     const Block* blocks = s.blocks.data() + op.first;
-    const bool mask = targetFormat == PixelFormat::Bgr24 && out.format == PixelFormat::Bgrx32;
-    int firstBlock = 0, firstX = op.shape.left;
-    while (firstBlock < op.count && firstX + blocks[firstBlock].width <= piece.left)
-        firstX += blocks[firstBlock++].width;
-    for (int y = piece.top; y < piece.bottom; y++) {
-        uint8_t* row = out.Row(y - dy);
-        const int line = y - op.shape.top;
-        int x = firstX;
-        for (int b = firstBlock; b < op.count && x < piece.right; x += blocks[b].width, b++) {
-            const Block& block = blocks[b];
-            const uint8_t* from = block.from + line * block.pitch;
-            const int x0 = std::max(x, static_cast<int>(piece.left));
-            const int x1 = std::min(x + block.width, static_cast<int>(piece.right));
-            uint8_t* to = row + (x0 - dx) * bpp;
-            from += (x0 - x) * BytesPerPixel(block.format);
-            if (block.format != out.format) {
+    int b = 0, x = op.shape.left;
+    while (b < op.count && x + blocks[b].width <= piece.left) x += blocks[b++].width;
+    const int rows = piece.bottom - piece.top;
+    const int line = piece.top - op.shape.top;
+    uint8_t* const outRow = out.Row(piece.top - dy);
+    // Block by block, each down the rows of the piece: the chip's rows lie one pitch apart,
+    // so the walk reads no more than the rows it copies.
+    for (; b < op.count && x < piece.right; x += blocks[b].width, b++) {
+        const Block& block = blocks[b];
+        const int x0 = std::max(x, static_cast<int>(piece.left));
+        const int x1 = std::min(x + block.width, static_cast<int>(piece.right));
+        const uint8_t* from = block.from + line * block.pitch + (x0 - x) * BytesPerPixel(block.format);
+        uint8_t* to = outRow + (x0 - dx) * bpp;
+        if (block.format != out.format) {
+            for (int i = 0; i < rows; i++, from += block.pitch, to += out.pitch)
                 ConvertPixels(to, out.format, from, block.format, x1 - x0);
-            } else if (mask) {
-                CopyLow24(to, from, x1 - x0);
-            } else if ((x1 - x0) * bpp == 64) {
-                std::memcpy(to, from, 64);
-            } else if ((x1 - x0) * bpp == 48) {
-                std::memcpy(to, from, 48);
-            } else {
-                std::memcpy(to, from, static_cast<size_t>((x1 - x0) * bpp));
-            }
+        } else {
+            CopyRowsOf(to, out.pitch, from, block.pitch, static_cast<size_t>((x1 - x0) * bpp), rows);
         }
     }
 }
@@ -255,7 +230,6 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
     for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++)
         if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) s.live.push_back(s.bandOps[k]);
     DrawBase(s, out, area, dx, dy, base, bitmap);
-    const PixelFormat targetFormat = bitmap->canvas.format;
     const size_t n = s.live.size();
     for (size_t a = 0; a < n; a++) {
         const Op& op = s.ops[s.live[a]];
@@ -284,7 +258,7 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
                     DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy), s.colors[op.pen],
                                 op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
                     break;
-                case Op::Copy: CopyPiece(s, op, piece, out, targetFormat, dx, dy); break;
+                case Op::Copy: CopyPiece(s, op, piece, out, dx, dy); break;
             }
         }
     }
@@ -298,16 +272,14 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     if (!Overlaps(r, c)) return true;
     Record& s = State();
     const int w = r.right - r.left;
+    const COLORREF brushColor = brush != nullptr ? brush->pattern.color : NO_BRUSH;
     if (!s.ops.empty()) {
         // The renderer draws rows of squares that share their outline columns: the next one
         // of a row only extends the last op.
         Op& last = s.ops.back();
         if (last.type == Op::Squares && w >= 2 && last.shape.top == r.top && last.shape.bottom == r.bottom &&
             last.shape.right - last.shape.left == w && r.left == last.shape.left + last.count * (w - 1) &&
-            s.colors[last.pen].color == pen.pattern.color &&
-            (brush == nullptr ? last.brush == NO_COLOR
-                              : last.brush != NO_COLOR && s.colors[last.brush].color == brush->pattern.color) &&
-            SameRect(last.clip, c)) {
+            last.penColor == pen.pattern.color && last.brushColor == brushColor && SameRect(last.clip, c)) {
             last.count++;
             last.bounds.right = std::min(r.right, c.right);
             return true;
@@ -321,6 +293,8 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     op.shape = r;
     op.clip = c;
     op.bounds = Intersect(r, c);
+    op.penColor = pen.pattern.color;
+    op.brushColor = brushColor;
     s.ops.push_back(op);
     return true;
 }
@@ -381,6 +355,8 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     const Base base = bitmap->untouched && !bitmap->exposed ? Base::Zero : Base::FromBitmap;
     // The window's pixel (x, y) shows bitmap pixel (x + dx, y + dy).
     const int dx = sx - target.left, dy = sy - target.top;
+    // A 24-bit bitmap keeps no top byte, whatever a 32-bit source copied into it held.
+    const uint32_t mask = bitmap->canvas.format == PixelFormat::Bgr24 ? 0xFFFFFF : 0xFFFFFFFF;
     // Each band is drawn into a scratch band that stays in the cache from one band to the
     // next, and goes to the window in whole rows that pass the caches: the frame's memory is
     // written once and never read.
@@ -396,7 +372,7 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
             ReplayArea(s, band, scratch, part, part.left, part.top, base, bitmap);
             for (int y = part.top; y < part.bottom; y++)
                 StreamPixels(reinterpret_cast<uint32_t*>(dst.canvas.At(c.left, y - dy)),
-                             s.scratch.data() + static_cast<size_t>(y - part.top) * width, width);
+                             s.scratch.data() + static_cast<size_t>(y - part.top) * width, width, mask);
         }
     });
     EndStreaming();

@@ -85,24 +85,23 @@ void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, Pixel
         XrgbToBgr24(reinterpret_cast<const uint32_t*>(from), to, n);
 }
 
-void StreamPixels(uint32_t* to, const uint32_t* from, int n) {
-#ifdef ZANSO_GDI_X86
+void StreamPixels(uint32_t* to, const uint32_t* from, int n, uint32_t mask) {
     int i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; i++) to[i] = from[i];
+#ifdef ZANSO_GDI_X86
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; i++) to[i] = from[i] & mask;
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
     for (; i + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), d);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(a, m));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), _mm_and_si128(b, m));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_and_si128(c, m));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, m));
     }
-    for (; i < n; i++) to[i] = from[i];
-#else
-    std::memcpy(to, from, static_cast<size_t>(n) * 4);
 #endif
+    for (; i < n; i++) to[i] = from[i] & mask;
 }
 
 void EndStreaming() {
@@ -221,6 +220,42 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
             Plot(c, left, y, pen);
         }
     }
+}
+
+namespace {
+
+#ifdef ZANSO_GDI_X86
+// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
+__attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
+                                              ptrdiff_t fromPitch, int rows) {
+    for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+    }
+}
+#endif
+
+}  // namespace
+
+void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes, int rows) {
+    if (bytes == 64) {
+#ifdef ZANSO_GDI_X86
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (avx) {
+            Copy64Avx(to, toPitch, from, fromPitch, rows);
+            return;
+        }
+#endif
+        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, 64);
+        return;
+    }
+    if (bytes == 48) {
+        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, 48);
+        return;
+    }
+    for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, bytes);
 }
 
 void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h) {

@@ -25,34 +25,17 @@ bool Grow(T*& items, uint32_t& capacity) {
 }
 }  // namespace
 
-HGDIOBJ ObjectTable::Add(std::unique_ptr<Object> object) {
-    uint32_t slot;
-    if (freeCount_ > 0) {
-        slot = free_[--freeCount_];
-    } else {
-        if (size_ >= MAX_SLOTS || (size_ == capacity_ && !Grow(slots_, capacity_))) return nullptr;
-        slot = size_++;
-        slots_[slot] = Slot{nullptr, 1};
+HGDIOBJ ObjectTable::InsertGrowing(Object* object) {
+    if (size_ >= MAX_SLOTS || (size_ == capacity_ && !Grow(slots_, capacity_))) {
+        delete object;
+        return nullptr;
     }
-    Slot& s = slots_[slot];
-    const uintptr_t kind = static_cast<uintptr_t>(object->kind) | 0x80;
-    s.object = object.release();
-    const uintptr_t v = (kind << 56) | (static_cast<uintptr_t>(s.generation) << 24) | (slot + 1);
-    return reinterpret_cast<HGDIOBJ>(v);
+    const uint32_t slot = size_++;
+    slots_[slot] = Slot{nullptr, 1};
+    return Place(slot, object);
 }
 
-std::unique_ptr<Object> ObjectTable::Remove(HGDIOBJ handle) {
-    if (Get(handle) == nullptr) return nullptr;
-    if (freeCount_ == freeCapacity_ && !Grow(free_, freeCapacity_)) return nullptr;
-    const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
-    Slot& s = slots_[slot];
-    std::unique_ptr<Object> object(s.object);
-    s.object = nullptr;
-    // Generation 0 is never handed out, so a handle forged as all zero bits never matches.
-    s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
-    free_[freeCount_++] = slot;
-    return object;
-}
+bool ObjectTable::GrowFree() { return Grow(free_, freeCapacity_); }
 
 // ---- Colour patterns -------------------------------------------------------------------------
 
@@ -300,7 +283,7 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object) {
             if (dc->bitmap != nullptr && dc->bitmap->owner == dc) dc->bitmap->owner = nullptr;
             HGDIOBJ previous = swap(&dc->bitmap, &dc->bitmapHandle, b);
             if (!b->stock) b->owner = dc;
-            dc->dirty = true;
+            dc->BitmapSelected();
             return previous;
         }
         case Kind::Region: {

@@ -112,6 +112,7 @@ struct Dc : Object {
     void Reset();
 
     bool surfaceDc = false;  // made by the window manager; DeleteDC refuses it
+    Dc* nextFree = nullptr;  // the next deleted DC waiting for reuse
     Bitmap* bitmap = nullptr;
     HGDIOBJ bitmapHandle = nullptr;
     Surface surface;
@@ -160,12 +161,30 @@ struct Dc : Object {
     void Prepare() {
         if (dirty) Update();
     }
+    // After SelectObject of a bitmap. A memory DC without a clip region of its own, as the
+    // renderer's chip DCs are, is ready to draw at once.
+    void BitmapSelected() {
+        if (surfaceDc || hasClip) {
+            dirty = true;
+            return;
+        }
+        dirty = false;
+        canvas = bitmap != nullptr ? bitmap->canvas : Canvas{};
+        ClipToCanvas();
+    }
     // Logical coordinates to canvas pixels.
     int X(int x) const { return x + origin.x + viewport.x; }
     int Y(int y) const { return y + origin.y + viewport.y; }
 
 private:
     void Update();
+    // The clip of a memory DC without a clip region of its own: its canvas.
+    void ClipToCanvas() {
+        singleRect = RECT{0, 0, canvas.width, canvas.height};
+        single = canvas.width > 0 && canvas.height > 0;
+        effectiveStale = single;
+        if (!single) effective.Clear();
+    }
 };
 
 // ---- The handle table -------------------------------------------------------------------------
@@ -175,7 +194,29 @@ private:
 // (bits 0..23).
 class ObjectTable {
 public:
-    HGDIOBJ Add(std::unique_ptr<Object> object);
+    HGDIOBJ Add(std::unique_ptr<Object> object) { return Insert(object.release()); }
+    std::unique_ptr<Object> Remove(HGDIOBJ handle) { return std::unique_ptr<Object>(Take(handle)); }
+
+    // The two halves of Add and Remove without the ownership wrapper, for objects kept on a
+    // free list of their own: Insert takes ownership of the object (and deletes it when the
+    // table is full), Take gives it back and retires the handle.
+    HGDIOBJ Insert(Object* object) {
+        if (freeCount_ == 0) [[unlikely]]
+            return InsertGrowing(object);
+        return Place(free_[--freeCount_], object);
+    }
+    Object* Take(HGDIOBJ handle) {
+        Object* object = Get(handle);
+        if (object == nullptr || (freeCount_ == freeCapacity_ && !GrowFree())) return nullptr;
+        const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
+        Slot& s = slots_[slot];
+        s.object = nullptr;
+        // Generation 0 is never handed out, so a handle forged as all zero bits never matches.
+        s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
+        free_[freeCount_++] = slot;
+        return object;
+    }
+
     Object* Get(HGDIOBJ handle) const {
         const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
         const uint32_t slot = static_cast<uint32_t>(v & 0xFFFFFF);
@@ -194,13 +235,21 @@ public:
         const Slot& s = slots_[slot - 1];
         return s.generation == static_cast<uint32_t>(v >> 24) ? s.object : nullptr;
     }
-    std::unique_ptr<Object> Remove(HGDIOBJ handle);
-
 private:
     struct Slot {
         Object* object;  // owned
         uint32_t generation;
     };
+    HGDIOBJ Place(uint32_t slot, Object* object) {
+        Slot& s = slots_[slot];
+        const uintptr_t kind = static_cast<uintptr_t>(object->kind) | 0x80;
+        s.object = object;
+        const uintptr_t v = (kind << 56) | (static_cast<uintptr_t>(s.generation) << 24) | (slot + 1);
+        return reinterpret_cast<HGDIOBJ>(v);
+    }
+    HGDIOBJ InsertGrowing(Object* object);
+    bool GrowFree();
+
     // Plain storage that lives as long as the process, so that no static destructor can pull
     // the table away from a late DeleteObject.
     Slot* slots_ = nullptr;
@@ -319,10 +368,13 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
 // runs do not overlap.
 void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n);
 
-// Copies n 32-bit pixels to memory that is not read again soon (a window's frame), past the
-// caches; EndStreaming orders such copies before anything that follows.
-void StreamPixels(uint32_t* to, const uint32_t* from, int n);
+// Copies n 32-bit pixels ANDed with mask to memory that is not read again soon (a window's
+// frame), past the caches; EndStreaming orders such copies before anything that follows.
+void StreamPixels(uint32_t* to, const uint32_t* from, int n, uint32_t mask = 0xFFFFFFFF);
 void EndStreaming();
+
+// Copies `rows` rows of `bytes` bytes between two runs of rows that do not overlap.
+void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes, int rows);
 
 // Copies w x h pixels of one format, rows in an order safe for overlapping blocks.
 void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h);

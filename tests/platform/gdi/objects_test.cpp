@@ -84,6 +84,51 @@ TEST(Handles, StaleAndForeignHandlesAreRefused) {
     EXPECT_TRUE(DeleteObject(reused));
 }
 
+// Deleted DCs are reused: one made after a DeleteDC starts as a new DC does, whatever the
+// deleted one held, and the deleted handle stays refused.
+TEST(Handles, ADcMadeAfterADeleteStartsFresh) {
+    HBITMAP bitmap = gditest::MakeDib(8, 8, 32);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
+    HRGN clip = CreateRectRgn(1, 1, 3, 3);
+    HDC old = CreateCompatibleDC(nullptr);
+    SelectObject(old, bitmap);
+    SelectObject(old, pen);
+    SelectObject(old, GetStockObject(NULL_BRUSH));
+    SelectClipRgn(old, clip);
+    SetTextColor(old, RGB(1, 2, 3));
+    SetBkColor(old, RGB(4, 5, 6));
+    SetBkMode(old, TRANSPARENT);
+    SetViewportOrgEx(old, 5, 6, nullptr);
+    ASSERT_TRUE(DeleteDC(old));
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_NE(dc, old);
+    EXPECT_EQ(GetObjectType(old), 0u);
+    EXPECT_EQ(SelectObject(old, GetStockObject(BLACK_PEN)), nullptr);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 1);
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    POINT viewport{-1, -1};
+    GetViewportOrgEx(dc, &viewport);
+    EXPECT_EQ(viewport.x, 0);
+    EXPECT_EQ(viewport.y, 0);
+    // The bitmap the deleted DC held is free: a new DC takes it whole, with no clip left over.
+    EXPECT_NE(SelectObject(dc, bitmap), nullptr);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 8);
+    EXPECT_EQ(box.bottom, 8);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(clip));
+}
+
 TEST(SelectObject, ABitmapLivesInOneDcAtATime) {
     HBITMAP bitmap = gditest::MakeDib(2, 2, 24);
     HDC a = CreateCompatibleDC(nullptr);
