@@ -1,7 +1,7 @@
 // Bitmaps: DIB sections, device bitmaps, their pixel memory, and BMP decoding for LoadBitmapA.
 
 #include "platform/gdi/objects_internal.h"
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 
 namespace gdi {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/region_internal.h"
 
 namespace gdi {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/region_internal.h"
 
 namespace gdi {
 

@@ -1,5 +1,5 @@
 // Lookups in the program's resource tables, used by the layer's resource loaders.
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 
 namespace rc {
 

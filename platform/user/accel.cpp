@@ -5,7 +5,7 @@
 
 #include "handle_table_internal.h"
 #include "menu_internal.h"
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 
 namespace user {
 

@@ -8,7 +8,7 @@
 #include "backend.h"
 #include "cursor_internal.h"
 #include "handle_table_internal.h"
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 
 namespace user {
 

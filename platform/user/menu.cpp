@@ -8,7 +8,7 @@
 
 #include "nc_paint_internal.h"
 #include "platform/gdi/gdi_internal.h"
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 #include "window_internal.h"
 
 namespace user {

@@ -11,7 +11,7 @@
 
 #include "backend.h"
 #include "handle_table_internal.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/region_internal.h"
 
 namespace user {
 

@@ -1,5 +1,5 @@
 // The build-time resource compiler: reads the resource script subset the program uses and
-// turns it into the tables of rc_tables.h. Only the compiler tool and its tests include this.
+// turns it into the tables of rc_tables_internal.h. Only the compiler tool and its tests include this.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 
 namespace rc::compiler {
 

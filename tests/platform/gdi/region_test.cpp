@@ -1,4 +1,4 @@
-#include "platform/gdi/region.h"
+#include "platform/gdi/region_internal.h"
 
 #include <gtest/gtest.h>
 

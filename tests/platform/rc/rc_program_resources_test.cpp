@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rc/rc_tables.h"
+#include "platform/rc/rc_tables_internal.h"
 #include "resources/resource.h"
 
 namespace {
