@@ -146,18 +146,6 @@ void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern) {
     for (int y = clip.top; y < clip.bottom; y++) FillSpan(c, clip.left, clip.right, y, pattern);
 }
 
-namespace {
-
-inline void Plot(const Canvas& c, int x, int y, const ColorPattern& pattern) {
-    uint8_t* p = c.At(x, y);
-    switch (c.format) {
-        case PixelFormat::Mono: *p = pattern.mono; break;
-        case PixelFormat::Bgr24: std::memcpy(p, pattern.bgr, 3); break;
-        case PixelFormat::Bgrx32: std::memcpy(p, &pattern.xrgb, 4); break;
-    }
-}
-
-}  // namespace
 
 // pen, brush x (stride - 1), pen, brush x (stride - 1), ... over width pixels.
 const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen, const ColorPattern& brush,

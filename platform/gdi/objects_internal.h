@@ -343,6 +343,15 @@ inline void WriteXrgb(const Canvas& c, int x, int y, uint32_t v) {
 // ---- Drawing kernels: the pixel work of every call, given rectangles already clipped ---------
 
 // Fills pixels [x0, x1) of row y with the pattern's colour. The span lies inside the canvas.
+// Writes one pixel of the pattern's colour at (x, y) of the canvas.
+inline void Plot(const Canvas& c, int x, int y, const ColorPattern& pattern) {
+    uint8_t* p = c.At(x, y);
+    switch (c.format) {
+        case PixelFormat::Mono: *p = pattern.mono; break;
+        case PixelFormat::Bgr24: std::memcpy(p, pattern.bgr, 3); break;
+        case PixelFormat::Bgrx32: std::memcpy(p, &pattern.xrgb, 4); break;
+    }
+}
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern);
 void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern);
 

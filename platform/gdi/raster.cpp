@@ -23,15 +23,6 @@ RECT ToCanvas(const Dc& dc, RECT r) {
     return RECT{dc.X(r.left), dc.Y(r.top), dc.X(r.right), dc.Y(r.bottom)};
 }
 
-// Writes one pixel of the pattern's colour at (x, y) of the canvas.
-inline void Plot(const Canvas& c, int x, int y, const ColorPattern& pattern) {
-    uint8_t* p = c.At(x, y);
-    switch (c.format) {
-        case PixelFormat::Mono: *p = pattern.mono; break;
-        case PixelFormat::Bgr24: std::memcpy(p, pattern.bgr, 3); break;
-        case PixelFormat::Bgrx32: std::memcpy(p, &pattern.xrgb, 4); break;
-    }
-}
 
 ColorPattern SolidPattern(COLORREF c) {
     ColorPattern p;
