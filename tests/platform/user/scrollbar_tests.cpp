@@ -150,6 +150,75 @@ TEST_F(ScrollInfoTest, AHandlerThatKeepsTogglingItsBarCannotRecurseWithoutEnd)
     EXPECT_LT(sizes, 40);
 }
 
+// A quick drag can reach the program in one batch: the press, the moves and the release are
+// all queued before the press starts the tracking, so they were routed as if no capture
+// existed, as non-client messages of the bar's window or, off every window, nowhere.
+class QueuedDragTest : public ScrollInfoTest {
+protected:
+    void SetUp() override
+    {
+        ScrollInfoTest::SetUp();
+        SCROLLINFO si = Info(0, 6405, 150, 0);
+        SetScrollInfo(view, SB_VERT, &si, TRUE);
+        test::Pump();
+        scrolls.clear();
+        test::CurrentHook() = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* result) {
+            if (m != WM_VSCROLL) {
+                return false;
+            }
+            scrolls.emplace_back(LOWORD(wp), HIWORD(wp));
+            *result = 0;
+            return true;
+        };
+        RECT frame;
+        GetWindowRect(view, &frame);
+        x = frame.right - 2 - BAR / 2;
+        y = frame.top + 2 + BAR + 2;  // on the thumb, right below the up arrow
+    }
+    void TearDown() override { test::CurrentHook() = nullptr; }
+    // Queues a press on the thumb, moves down by each step and a release at the last one,
+    // then lets the program handle them all.
+    void Drag(std::vector<int> steps)
+    {
+        headless::MovePointer(x, y);
+        headless::Press();
+        for (int step : steps) {
+            headless::MovePointer(x, y + step);
+        }
+        headless::Release();
+        test::Pump();
+    }
+    static inline std::vector<std::pair<int, int>> scrolls;
+    int x = 0, y = 0;
+};
+
+TEST_F(QueuedDragTest, MovesQueuedBehindThePressDragTheThumb)
+{
+    Drag({40, 100});
+    ASSERT_GE(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls[scrolls.size() - 3].first, SB_THUMBTRACK);
+    EXPECT_EQ(scrolls[scrolls.size() - 2].first, SB_THUMBPOSITION);
+    EXPECT_GT(scrolls[scrolls.size() - 2].second, 3000);
+    EXPECT_EQ(scrolls.back().first, SB_ENDSCROLL);
+}
+
+TEST_F(QueuedDragTest, AReleaseOffEveryWindowStillEndsTheDrag)
+{
+    Drag({40, 400});  // below the top-level window
+    ASSERT_GE(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls[scrolls.size() - 3].first, SB_THUMBTRACK);
+    EXPECT_GT(scrolls[scrolls.size() - 3].second, 0);
+    EXPECT_EQ(scrolls[scrolls.size() - 2],
+              std::make_pair(static_cast<int>(SB_THUMBPOSITION), scrolls[scrolls.size() - 3].second));
+    EXPECT_EQ(scrolls.back().first, SB_ENDSCROLL);
+    // With the drag over, moving the pointer over the bar scrolls nothing.
+    size_t ended = scrolls.size();
+    headless::MovePointer(x, y + 20);
+    test::Pump();
+    EXPECT_EQ(scrolls.size(), ended);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // The tracking loop runs as a modal loop on the program thread; the test drives it with the
 // pointer and the clock.
 struct Tracked {
