@@ -89,10 +89,9 @@ LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(static_cast<SHOR
 
 // Decides whether a press is the second of a double-click: same window and button, within
 // the double-click time and inside the double-click box around the first press.
-bool IsDoubleClick(HWND target, int button, POINT screen)
+bool IsDoubleClick(HWND target, int button, POINT screen, DWORD now)
 {
     InputState& s = S();
-    DWORD now = Now();
     bool dbl = !s.lastWasDouble && s.lastPressWindow == target && s.lastPressButton == button &&
                now - s.lastPressTime <= GetDoubleClickTime() &&
                std::abs(screen.x - s.lastPressPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
@@ -103,53 +102,6 @@ bool IsDoubleClick(HWND target, int button, POINT screen)
     s.lastPressPoint = screen;
     s.lastWasDouble = dbl;
     return dbl;
-}
-
-// Posts one pointer message to the window that gets it: the capture holder, else the window
-// under the pointer, after that window has had its WM_SETCURSOR.
-void RoutePointer(UINT clientMessage, int button, bool down)
-{
-    InputState& s = S();
-    int hit = HTCLIENT;
-    HWND target = s.capture;
-    if (target == nullptr) {
-        target = WindowAtScreenPoint(s.pointer, &hit);
-        if (target == nullptr) {
-            return;
-        }
-        Window* tw = GetWindow(target);
-        if (tw != nullptr && (tw->style & WS_DISABLED)) {
-            return;
-        }
-        UINT mouseMessage = clientMessage != 0 ? clientMessage : ButtonMessage(button, down, false);
-        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, mouseMessage));
-        if (GetWindow(target) == nullptr) {
-            return;
-        }
-    }
-    Window* w = GetWindow(target);
-    if (w == nullptr) {
-        return;
-    }
-    if (clientMessage == 0 && down) {
-        // A click in a window activates its top-level window.
-        ActivateWindow(TopLevelOf(target));
-    }
-    POINT origin = ClientScreenOrigin(w);
-    POINT client = {s.pointer.x - origin.x, s.pointer.y - origin.y};
-    UINT message = clientMessage;
-    if (message == 0) {
-        bool dbl = down && IsDoubleClick(target, button, s.pointer) && (w->windowClass->style & CS_DBLCLKS);
-        message = ButtonMessage(button, down, dbl);
-    }
-    if (hit != HTCLIENT && s.capture == nullptr) {
-        // Outside the client area the non-client messages carry the hit code and screen
-        // coordinates; the default handling runs the scroll bars and the menu bar.
-        UINT nc = message == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        PostInputMessage(target, nc, static_cast<WPARAM>(hit), PackPoint(s.pointer), s.pointer);
-        return;
-    }
-    PostInputMessage(target, message, MouseKeys(), PackPoint(client), s.pointer);
 }
 
 void SetAsyncKey(int vk, bool down)
@@ -229,6 +181,54 @@ HWND WindowAtScreenPoint(POINT screen, int* hitTest)
     return target;
 }
 
+// The window that gets a pointer message is the capture holder, else the window under the
+// pointer, after that window has had its WM_SETCURSOR.
+bool RoutePendingPointer(const PendingPointer& p, MSG* out)
+{
+    InputState& s = S();
+    int hit = HTCLIENT;
+    HWND target = s.capture;
+    if (target == nullptr) {
+        target = WindowAtScreenPoint(p.screen, &hit);
+        if (target == nullptr) {
+            return false;
+        }
+        Window* tw = GetWindow(target);
+        if (tw != nullptr && (tw->style & WS_DISABLED)) {
+            return false;
+        }
+        UINT mouseMessage = p.clientMessage != 0 ? p.clientMessage : ButtonMessage(p.button, p.down, false);
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, mouseMessage));
+        if (GetWindow(target) == nullptr) {
+            return false;
+        }
+    }
+    Window* w = GetWindow(target);
+    if (w == nullptr) {
+        return false;
+    }
+    if (p.clientMessage == 0 && p.down) {
+        // A click in a window activates its top-level window.
+        ActivateWindow(TopLevelOf(target));
+    }
+    POINT origin = ClientScreenOrigin(w);
+    POINT client = {p.screen.x - origin.x, p.screen.y - origin.y};
+    UINT message = p.clientMessage;
+    if (message == 0) {
+        bool dbl = p.down && IsDoubleClick(target, p.button, p.screen, p.time) && (w->windowClass->style & CS_DBLCLKS);
+        message = ButtonMessage(p.button, p.down, dbl);
+    }
+    if (hit != HTCLIENT && s.capture == nullptr) {
+        // Outside the client area the non-client messages carry the hit code and screen
+        // coordinates; the default handling runs the scroll bars and the menu bar.
+        UINT nc = message == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        *out = MSG{target, nc, static_cast<WPARAM>(hit), PackPoint(p.screen), p.time, p.screen};
+        return true;
+    }
+    *out = MSG{target, message, p.keys, PackPoint(client), p.time, p.screen};
+    return true;
+}
+
 void HandleBackendEvent(const backend::Event& e)
 {
     InputState& s = S();
@@ -243,7 +243,7 @@ void HandleBackendEvent(const backend::Event& e)
             s.pointerSurface = e.surface;
         }
         if (e.type == backend::Event::PointerMove) {
-            RoutePointer(WM_MOUSEMOVE, 0, false);
+            PostPendingPointer(PendingPointer{WM_MOUSEMOVE, 0, false, s.pointer, MouseKeys(), Now()});
         } else if (e.type == backend::Event::Wheel) {
             HWND target = s.focus != nullptr ? s.focus : s.active;
             if (target != nullptr) {
@@ -253,7 +253,7 @@ void HandleBackendEvent(const backend::Event& e)
         } else {
             bool down = e.type == backend::Event::ButtonDown;
             SetAsyncKey(ButtonKey(e.button), down);
-            RoutePointer(0, e.button, down);
+            PostPendingPointer(PendingPointer{0, e.button, down, s.pointer, MouseKeys(), Now()});
         }
         break;
     case backend::Event::KeyDown:

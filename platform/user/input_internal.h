@@ -5,11 +5,15 @@
 #include <windows.h>
 
 #include "backend.h"
+#include "message_internal.h"
 
 namespace user {
 
 // Turns one backend event into messages (or handles it at once, as for a resize).
 void HandleBackendEvent(const backend::Event& event);
+// Finds the window of a pending pointer event now, sending it WM_SETCURSOR first; false when
+// no window gets it.
+bool RoutePendingPointer(const PendingPointer& pointer, MSG* message);
 // Updates the key state that GetKeyState reports, for a key or button message just read.
 void NoteMessageRead(const MSG& message);
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 
 #include "input_internal.h"
@@ -19,6 +20,8 @@ namespace {
 struct Queued {
     MSG msg;
     bool input = false;
+    bool pending = false;  // a pointer event not routed yet
+    PendingPointer pointer;
 };
 
 struct Timer {
@@ -88,10 +91,48 @@ void PumpBackend()
     }
 }
 
+// Routes the earliest pointer event still waiting in the input queue. Routing sends
+// WM_SETCURSOR, whose handler may use the queue itself, so the event leaves the queue first
+// and its message goes back in front of the input that is left.
+bool RouteFirstPending()
+{
+    auto& messages = Q().messages;
+    auto first = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
+    if (first == messages.end() || !first->pending) {
+        return false;
+    }
+    PendingPointer pointer = first->pointer;
+    messages.erase(first);
+    MSG routed;
+    if (RoutePendingPointer(pointer, &routed)) {
+        auto at = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
+        messages.insert(at, Queued{routed, true, false, {}});
+    }
+    return true;
+}
+
 bool TakeQueued(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool input)
 {
     auto& messages = Q().messages;
+    if (input) {
+        // Input keeps its order: a pointer event is routed only once everything before it
+        // has been taken, with the capture and windows as they are then.
+        for (;;) {
+            auto first = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
+            if (first == messages.end() || !first->pending) {
+                break;
+            }
+            RouteFirstPending();
+        }
+    }
     for (auto it = messages.begin(); it != messages.end(); ++it) {
+        if (it->pending) {
+            // Input behind a pointer event that is not routed yet waits for it.
+            if (input) {
+                break;
+            }
+            continue;
+        }
         if (it->input != input || !Matches(it->msg.hwnd, filter) || !InRange(it->msg.message, min, max)) {
             continue;
         }
@@ -209,7 +250,15 @@ void WaitForWork(int timeoutMs)
 
 void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen)
 {
-    Q().messages.push_back(Queued{MSG{window, message, wParam, lParam, Now(), screen}, true});
+    Q().messages.push_back(Queued{MSG{window, message, wParam, lParam, Now(), screen}, true, false, {}});
+}
+
+void PostPendingPointer(const PendingPointer& pointer)
+{
+    Queued queued{MSG{}, true, true, pointer};
+    queued.msg.time = pointer.time;
+    queued.msg.pt = pointer.screen;
+    Q().messages.push_back(queued);
 }
 
 void RemoveWindowMessages(HWND window)
@@ -256,7 +305,7 @@ BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
     if (handle != nullptr && GetWindow(handle) == nullptr) {
         return FALSE;
     }
-    Q().messages.push_back(Queued{MSG{handle, message, wParam, lParam, Now(), PointerOnScreen()}, false});
+    Q().messages.push_back(Queued{MSG{handle, message, wParam, lParam, Now(), PointerOnScreen()}, false, false, {}});
     return TRUE;
 }
 

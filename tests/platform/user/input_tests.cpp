@@ -90,6 +90,40 @@ TEST_F(InputTest, CaptureRoutesThePointerAndALostCaptureIsNotGivenBack)
     EXPECT_EQ(Messages().size(), 1u);
 }
 
+TEST_F(InputTest, APressThatTakesTheCaptureGetsTheMovesQueuedBehindIt)
+{
+    // A quick drag reaches the program in one batch; the press takes the capture while it is
+    // handled, and the moves and the release behind it must already follow that capture.
+    test::CurrentHook() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT* result) {
+        if (m == WM_LBUTTONDOWN) {
+            SetCapture(w);
+        } else if (m == WM_LBUTTONUP) {
+            ReleaseCapture();
+        } else {
+            return false;
+        }
+        *result = 0;
+        return true;
+    };
+    headless::MovePointer(50, 50);
+    test::Pump();
+    test::Log().clear();
+    headless::Press();
+    headless::MovePointer(150, 60);  // over `plain`
+    headless::MovePointer(400, 60);  // off every window
+    headless::Release();
+    test::Pump();
+    std::vector<UINT> seen;
+    for (UINT m : Messages(dbl)) {
+        if (m != WM_CAPTURECHANGED) {
+            seen.push_back(m);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_TRUE(Messages(plain).empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(InputTest, KeyStateFollowsTheMessagesReadNotTheKeyboard)
 {
     SetFocus(plain);
