@@ -214,16 +214,9 @@ int PositionForThumb(const Window* w, int bar, int thumbStart)
     return b.min + static_cast<int>((static_cast<long long>(offset) * (MaxPosition(b) - b.min) + track / 2) / track);
 }
 
-// A client move carries client coordinates; a non-client one, routed before the capture was
-// taken, carries screen coordinates.
 POINT WindowPointOf(HWND handle, const MSG& m)
 {
     POINT p = {GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-    if (m.message == WM_NCMOUSEMOVE) {
-        RECT frame;
-        GetWindowRect(handle, &frame);
-        return POINT{p.x - frame.left, p.y - frame.top};
-    }
     Window* w = GetWindow(handle);
     RECT c = ClientInWindow(w);
     return POINT{p.x + c.left, p.y + c.top};
@@ -301,14 +294,10 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
                 quitCode = static_cast<int>(m.wParam);
                 break;
             }
-            // A release that was queued before the capture was taken went where the pointer
-            // was, as a non-client message; it ends the tracking all the same.
-            if (m.hwnd == handle && (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)) {
+            if (m.hwnd == handle && m.message == WM_LBUTTONUP) {
                 break;
             }
-            // Moves that reached the queue together with the press were routed before the
-            // capture existed, as non-client moves of this window; they belong to the drag.
-            if (m.hwnd == handle && (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE)) {
+            if (m.hwnd == handle && m.message == WM_MOUSEMOVE) {
                 pointer = WindowPointOf(handle, m);
                 if (part == Part::Thumb && (w = GetWindow(handle)) != nullptr) {
                     int along = l.vertical ? pointer.y - l.rect.top : pointer.x - l.rect.left;
@@ -328,11 +317,6 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
             TranslateMessage(&m);
             DispatchMessageA(&m);
             continue;
-        }
-        // A release that was queued before the capture was taken, with the pointer outside
-        // every window, was routed nowhere; the button's state still tells that it came.
-        if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0) {
-            break;
         }
         if (part == Part::Thumb) {
             WaitForWork(-1);
