@@ -70,10 +70,10 @@ void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int 
 
 using namespace gdi;
 
-BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                   DWORD rop) {
-    Dc* dst = GetDc(destination);
-    if (dst == nullptr || width < 0 || height < 0) return FALSE;
+namespace {
+
+[[gnu::noinline]] BOOL Blit(Dc* dst, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                            DWORD rop) {
     dst->Prepare();
     const RECT target{dst->X(x), dst->Y(y), dst->X(x) + width, dst->Y(y) + height};
     if (!UsesSource(rop)) return PatternBlit(*dst, target, rop) ? TRUE : FALSE;
@@ -100,4 +100,18 @@ BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC sou
                   c.right - c.left, c.bottom - c.top, rop);
     });
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop) {
+    Dc* dst = GetDc(destination);
+    if (dst == nullptr || width < 0 || height < 0) return FALSE;
+    if (rop == SRCCOPY) {
+        // The next chip of a row of them, the common case, is settled first.
+        const Dc* src = GetDc(source);
+        if (src != nullptr && ExtendCopy(*dst, x, y, width, height, *src, sourceX, sourceY)) return TRUE;
+    }
+    return Blit(dst, x, y, width, height, source, sourceX, sourceY, rop);
 }

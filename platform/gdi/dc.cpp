@@ -6,96 +6,71 @@ namespace gdi {
 
 namespace {
 
-// Deleted DCs wait on this list for the next CreateCompatibleDC. The renderer makes and
-// deletes one DC per chip, thousands per paint: a reused DC costs no allocation and keeps
-// its regions' capacity.
+// Deleted DCs wait on this list, already reset, for the next CreateCompatibleDC. The
+// renderer makes and deletes one DC per chip, thousands per paint: a reused DC costs no
+// allocation and keeps its regions' capacity.
 constexpr int MAX_FREE_DCS = 64;
 constinit Dc* freeDcs = nullptr;
 constinit int freeDcCount = 0;
 
+// Stock objects are never deleted, so the fresh state can be kept once made.
+constinit const DcState* fresh = nullptr;
+
+inline const DcState& Fresh() {
+    if (fresh == nullptr) [[unlikely]]
+        fresh = &FreshDcState();
+    return *fresh;
+}
+
+// A DC in the fresh state, its objects held.
 Dc* TakeDc() {
     Dc* dc = freeDcs;
-    if (dc == nullptr) return new Dc;
+    if (dc == nullptr) [[unlikely]] {
+        dc = new Dc;
+        dc->Reset();
+        return dc;
+    }
     freeDcs = dc->nextFree;
     freeDcCount--;
     dc->nextFree = nullptr;
     return dc;
 }
 
-// Stock objects are never deleted, so their place can be kept once found.
-constinit const DcDefaults* defaults = nullptr;
-
-inline const DcDefaults& CachedDefaults() {
-    if (defaults == nullptr) [[unlikely]]
-        defaults = &Defaults();
-    return *defaults;
-}
-
-void SelectDefaults(Dc& dc) {
-    const DcDefaults& d = CachedDefaults();
-    dc.pen = d.pen;
-    dc.penHandle = d.penHandle;
-    dc.brush = d.brush;
-    dc.brushHandle = d.brushHandle;
-    dc.font = d.font;
-    dc.fontHandle = d.fontHandle;
-    dc.pen->selections++;
-    dc.brush->selections++;
-    dc.font->selections++;
-}
-
 // Takes everything out of the DC, as DeleteDC does before the DC goes away.
 void ReleaseSelections(Dc& dc) {
-    if (dc.pen != nullptr) dc.pen->selections--;
-    if (dc.brush != nullptr) dc.brush->selections--;
-    if (dc.font != nullptr) dc.font->selections--;
+    if (dc.pen != nullptr) Unhold(dc.pen);
+    if (dc.brush != nullptr) Unhold(dc.brush);
+    if (dc.font != nullptr) Unhold(dc.font);
     if (dc.bitmap != nullptr) {
-        dc.bitmap->selections--;
+        Unhold(dc.bitmap);
         if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
     }
 }
 
-void Recycle(HDC handle) {
-    Dc* dc = static_cast<Dc*>(Objects().Take(handle));
-    if (dc == nullptr) return;
+// Deletes a DC whose handle is valid: the handle is retired and the DC goes back on the free
+// list, fresh again. False when the handle could not be retired.
+bool Recycle(Dc* dc, HDC handle) {
+    if (!Objects().Retire(handle)) return false;
     ReleaseSelections(*dc);
-    if (freeDcCount == MAX_FREE_DCS) {
+    if (freeDcCount == MAX_FREE_DCS) [[unlikely]] {
         delete dc;
-        return;
+        return true;
     }
     dc->Reset();
     dc->nextFree = freeDcs;
     freeDcs = dc;
     freeDcCount++;
+    return true;
 }
 
 }  // namespace
 
 void Dc::Reset() {
-    surfaceDc = false;
-    bitmap = nullptr;
-    bitmapHandle = nullptr;
-    surface = Surface{};
-    origin = POINT{0, 0};
-    viewport = POINT{0, 0};
-    surfaceClip.Clear();
-    pen = nullptr;
-    penHandle = nullptr;
-    brush = nullptr;
-    brushHandle = nullptr;
-    font = nullptr;
-    fontHandle = nullptr;
-    hasClip = false;
-    clip.Clear();
-    textColor = RGB(0, 0, 0);
-    bkColor = RGB(255, 255, 255);
-    bkMode = OPAQUE;
-    position = POINT{0, 0};
-    dirty = true;
-    canvas = Canvas{};
-    effective.Clear();
-    effectiveStale = false;
-    single = false;
+    static_cast<DcState&>(*this) = Fresh();
+    Changed();
+    if (!surfaceClip.Empty()) surfaceClip.Clear();
+    if (!clip.Empty()) clip.Clear();
+    if (!effective.Empty()) effective.Clear();
 }
 
 void Dc::Update() {
@@ -135,15 +110,18 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT
     // The list may come from anywhere; its union is what the window shows.
     dc->surfaceClip.Clear();
     for (const RECT& r : list) dc->surfaceClip.Union(r);
+    // A window has no bitmap.
+    dc->bitmap = nullptr;
+    dc->bitmapHandle = nullptr;
+    dc->Changed();
     HDC handle = static_cast<HDC>(Objects().Insert(dc));
-    if (handle != nullptr) SelectDefaults(*dc);
     return handle;
 }
 
 void DeleteSurfaceDC(HDC handle) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr || !dc->surfaceDc) return;
-    Recycle(handle);
+    Recycle(dc, handle);
 }
 
 }  // namespace gdi
@@ -153,22 +131,14 @@ using namespace gdi;
 HDC WINAPI CreateCompatibleDC(HDC reference) {
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.
     if (reference != nullptr && GetDc(reference) == nullptr) return nullptr;
-    Dc* dc = TakeDc();
-    HDC handle = static_cast<HDC>(Objects().Insert(dc));
-    if (handle == nullptr) return nullptr;
-    SelectDefaults(*dc);
-    const DcDefaults& d = CachedDefaults();
-    dc->bitmapHandle = d.bitmapHandle;
-    dc->bitmap = d.bitmap;
-    dc->bitmap->selections++;
-    return handle;
+    // A DC from the free list is fresh already; the table deletes it when it is full.
+    return static_cast<HDC>(Objects().Insert(TakeDc()));
 }
 
 BOOL WINAPI DeleteDC(HDC handle) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr || dc->surfaceDc) return FALSE;
-    Recycle(handle);
-    return TRUE;
+    return Recycle(dc, handle) ? TRUE : FALSE;
 }
 
 int WINAPI SelectClipRgn(HDC handle, HRGN region) {
@@ -184,6 +154,7 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
         dc->clip = r->region;
     }
     dc->dirty = true;
+    dc->Changed();
     dc->Prepare();
     if (dc->Effective().Empty()) return NULLREGION;
     return dc->single ? SIMPLEREGION : COMPLEXREGION;
@@ -229,6 +200,7 @@ BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous) {
     if (dc == nullptr) return FALSE;
     if (previous != nullptr) *previous = dc->viewport;
     dc->viewport = POINT{x, y};
+    dc->Changed();
     return TRUE;
 }
 

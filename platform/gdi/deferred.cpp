@@ -10,6 +10,10 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
+// The width of the blocks a renderer copies most: chips.
+constexpr int CHIP = 16;
+// Rows drawn together within a band; see ReplayArea.
+constexpr int STRIPE = 2;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
 // How many later ops are asked whether they hide part of an op. The renderer's layers of one
@@ -31,19 +35,18 @@ struct Op {
     // Copy: blocks of one height side by side, left to right, as the renderer copies the
     // chips of one row of cells; `count` entries of Record::blocks from `first`.
     uint32_t first = 0;
+    // Copy: every block is CHIP pixels of 32 bits wide, so the n-th starts CHIP * n right.
+    bool chips = false;
     // Squares: the colours again, so that the next square of a row is matched without
     // looking them up.
     COLORREF penColor = 0;
     COLORREF brushColor = NO_BRUSH;
 };
 
-// One block of a Copy: `width` pixels of rows that start at `from` and lie `pitch` bytes
-// apart. Sources stay alive and unchanged while a record reads them.
-struct Block {
-    const uint8_t* from;
-    ptrdiff_t pitch;
-    int width;
-    PixelFormat format;
+// A part of an op that a replay draws: the op's pixels inside `area`.
+struct Piece {
+    uint32_t op;
+    RECT area;
 };
 
 struct Record {
@@ -56,7 +59,7 @@ struct Record {
     std::vector<uint32_t> bandOps;
     std::vector<uint32_t> live;
     std::vector<RECT> spans;
-    std::vector<uint32_t> scratch;
+    std::vector<Piece> pieces;
     RowTemplateCache rows;
 };
 
@@ -64,7 +67,14 @@ constinit Record record;
 
 inline Record& State() { return record; }
 
+// Before anything but the run's own extension changes the list of ops.
+inline void EndRuns() {
+    squareRun.dc = nullptr;
+    copyRun.dc = nullptr;
+}
+
 void Clear(Record& s) {
+    EndRuns();
     s.target = nullptr;
     s.ops.clear();
     s.blocks.clear();
@@ -163,31 +173,50 @@ int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces
 }
 
 // Copies the part `piece` of a Copy op into `out`, whose pixel (x - dx, y - dy) is bitmap
-// pixel (x, y). Blocks of the out format are copied as they are, top byte and all: where the
-// target bitmap has 24 bits, the caller clears the top bytes as the band leaves.
-void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy) {
+// pixel (x, y). Blocks of 32 bits going to 32 bits are ANDed with `mask`: a 24-bit bitmap
+// keeps no top byte, whatever a 32-bit source held there.
+void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy, uint32_t mask) {
     const int bpp = BytesPerPixel(out.format);
     const Block* blocks = s.blocks.data() + op.first;
-    int b = 0, x = op.shape.left;
-    while (b < op.count && x + blocks[b].width <= piece.left) x += blocks[b++].width;
     const int rows = piece.bottom - piece.top;
     const int line = piece.top - op.shape.top;
     uint8_t* const outRow = out.Row(piece.top - dy);
-    // Block by block, each down the rows of the piece: the chip's rows lie one pitch apart,
-    // so the walk reads no more than the rows it copies.
-    for (; b < op.count && x < piece.right; x += blocks[b].width, b++) {
-        const Block& block = blocks[b];
-        const int x0 = std::max(x, static_cast<int>(piece.left));
-        const int x1 = std::min(x + block.width, static_cast<int>(piece.right));
+    // Copies pixels [x0, x1) of the block that starts at x.
+    auto copyPart = [&](const Block& block, int x, int x0, int x1) {
         const uint8_t* from = block.from + line * block.pitch + (x0 - x) * BytesPerPixel(block.format);
         uint8_t* to = outRow + (x0 - dx) * bpp;
         if (block.format != out.format) {
             for (int i = 0; i < rows; i++, from += block.pitch, to += out.pitch)
                 ConvertPixels(to, out.format, from, block.format, x1 - x0);
+        } else if (out.format == PixelFormat::Bgrx32) {
+            CopyPixelRows(reinterpret_cast<uint32_t*>(to), out.pitch, reinterpret_cast<const uint32_t*>(from),
+                          block.pitch, x1 - x0, rows, mask);
         } else {
             CopyRowsOf(to, out.pitch, from, block.pitch, static_cast<size_t>((x1 - x0) * bpp), rows);
         }
+    };
+    if (op.chips && out.format == PixelFormat::Bgrx32) {
+        // A row of whole chips: blocks of 16 pixels of 32 bits, found by arithmetic.
+        const int from = piece.left - op.shape.left, to = piece.right - op.shape.left;
+        int first = from / CHIP, end = to / CHIP;
+        if (from % CHIP != 0) {
+            const int x = op.shape.left + first * CHIP;
+            copyPart(blocks[first], x, piece.left, std::min(x + CHIP, static_cast<int>(piece.right)));
+            first++;
+        }
+        if (first < end)
+            CopyChipRows(outRow + (op.shape.left + first * CHIP - dx) * 4, out.pitch, blocks + first, end - first,
+                         line, rows, mask);
+        if (to % CHIP != 0 && end >= first) copyPart(blocks[end], op.shape.left + end * CHIP, op.shape.left + end * CHIP, piece.right);
+        return;
     }
+    int b = 0, x = op.shape.left;
+    while (b < op.count && x + blocks[b].width <= piece.left) x += blocks[b++].width;
+    // Block by block, each down the rows of the piece: the chip's rows lie one pitch apart,
+    // so the walk reads no more than the rows it copies.
+    for (; b < op.count && x < piece.right; x += blocks[b].width, b++)
+        copyPart(blocks[b], x, std::max(x, static_cast<int>(piece.left)),
+                 std::min(x + blocks[b].width, static_cast<int>(piece.right)));
 }
 
 // Fills the rows of `area` that no op spanning its whole width covers with the base.
@@ -225,8 +254,9 @@ void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Ba
 // with solid pixels are left out, and so are outlines that a later op draws again in full:
 // the renderer's squares under its chips and its grid under the selection outlines are such.
 void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx, int dy, Base base,
-                const Bitmap* bitmap) {
+                const Bitmap* bitmap, uint32_t mask) {
     s.live.clear();
+    s.pieces.clear();
     for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++)
         if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) s.live.push_back(s.bandOps[k]);
     DrawBase(s, out, area, dx, dy, base, bitmap);
@@ -250,18 +280,49 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
         if (hidden) continue;
         RECT pieces[MAX_PIECES];
         const int pieceCount = Uncovered(visible, later, laterCount, pieces);
-        for (int p = 0; p < pieceCount; p++) {
-            const RECT& piece = pieces[p];
+        for (int p = 0; p < pieceCount; p++) s.pieces.push_back(Piece{s.live[a], pieces[p]});
+    }
+    // The pieces are drawn a few rows at a time, all of them over the same rows before the
+    // next rows: what one op wrote is still in the nearest cache when the next draws over it.
+    for (int y0 = area.top; y0 < area.bottom; y0 += STRIPE) {
+        const int y1 = std::min(static_cast<int>(area.bottom), y0 + STRIPE);
+        for (const Piece& p : s.pieces) {
+            const RECT piece{p.area.left, std::max(static_cast<int>(p.area.top), y0), p.area.right,
+                             std::min(static_cast<int>(p.area.bottom), y1)};
+            if (piece.top >= piece.bottom) continue;
+            const Op& op = s.ops[p.op];
             switch (op.type) {
                 case Op::Fill: FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]); break;
                 case Op::Squares:
                     DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy), s.colors[op.pen],
                                 op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
                     break;
-                case Op::Copy: CopyPiece(s, op, piece, out, dx, dy); break;
+                case Op::Copy: CopyPiece(s, op, piece, out, dx, dy, mask); break;
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Makes the op at the end a row of squares that the next Rectangle through this DC can
+// extend.
+void StartSquareRun(const Dc& dc, Op& op) {
+    const int w = op.shape.right - op.shape.left;
+    EndRuns();
+    if (w < 2) return;
+    SquareRun& run = squareRun;
+    run.dc = &dc;
+    run.stamp = dc.stamp;
+    run.step = w - 1;
+    run.right = op.shape.left + op.count * (w - 1) + 1;
+    run.clipRight = op.clip.right;
+    const int dx = dc.X(0), dy = dc.Y(0);
+    run.next = RECT{run.right - 1 - dx, op.shape.top - dy, run.right - 1 + w - dx, op.shape.bottom - dy};
+    run.count = &op.count;
+    run.boundsRight = &op.bounds.right;
 }
 
 }  // namespace
@@ -282,6 +343,7 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
             last.penColor == pen.pattern.color && last.brushColor == brushColor && SameRect(last.clip, c)) {
             last.count++;
             last.bounds.right = std::min(r.right, c.right);
+            StartSquareRun(dc, last);
             return true;
         }
     }
@@ -296,6 +358,7 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     op.penColor = pen.pattern.color;
     op.brushColor = brushColor;
     s.ops.push_back(op);
+    StartSquareRun(dc, s.ops.back());
     return true;
 }
 
@@ -308,9 +371,35 @@ bool DeferFill(Dc& dc, const RECT& r, const ColorPattern& pattern) {
     op.pen = ColorIndex(pattern);
     op.shape = clipped;
     op.bounds = clipped;
+    EndRuns();
     State().ops.push_back(op);
     return true;
 }
+
+namespace {
+
+// Makes the op at the end a row of blocks that the next BitBlt through this DC can extend;
+// `target` is the last block's place before the DC's clip.
+inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target) {
+    EndRuns();
+    const int dx = dc.X(0), dy = dc.Y(0);
+    CopyRun& run = copyRun;
+    run.dc = &dc;
+    run.stamp = dc.stamp;
+    run.y = static_cast<int>(target.top) - dy;
+    run.height = static_cast<int>(target.bottom - target.top);
+    run.nextX = static_cast<int>(op.shape.right) - dx;
+    run.skipTop = static_cast<int>(op.shape.top - target.top);
+    run.rows = static_cast<int>(op.shape.bottom - op.shape.top);
+    run.clipRight = dc.singleRect.right;
+    run.blocks = &State().blocks;
+    run.count = &op.count;
+    run.shapeRight = &op.shape.right;
+    run.boundsRight = &op.bounds.right;
+    run.chips = &op.chips;
+}
+
+}  // namespace
 
 bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     if (src.surfaceDc || src.bitmap == nullptr || src.bitmap == dst.bitmap ||
@@ -331,6 +420,8 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
             last.count++;
             last.shape.right = r.right;
             last.bounds.right = r.right;
+            last.chips = last.chips && s.blocks.back().width == CHIP && from.format == PixelFormat::Bgrx32;
+            StartCopyRun(dst, last, target);
             return true;
         }
     }
@@ -339,7 +430,9 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     op.shape = r;
     op.bounds = r;
     op.first = static_cast<uint32_t>(s.blocks.size() - 1);
+    op.chips = s.blocks.back().width == CHIP && from.format == PixelFormat::Bgrx32;
     s.ops.push_back(op);
+    StartCopyRun(dst, s.ops.back(), target);
     return true;
 }
 
@@ -357,25 +450,16 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     const int dx = sx - target.left, dy = sy - target.top;
     // A 24-bit bitmap keeps no top byte, whatever a 32-bit source copied into it held.
     const uint32_t mask = bitmap->canvas.format == PixelFormat::Bgr24 ? 0xFFFFFF : 0xFFFFFFFF;
-    // Each band is drawn into a scratch band that stays in the cache from one band to the
-    // next, and goes to the window in whole rows that pass the caches: the frame's memory is
-    // written once and never read.
+    // The bands are drawn straight into the window's frame, one after the other: the frame's
+    // rows of one band stay in the cache while every op of the band goes over them.
     ForEachClipped(dst, target, [&](const RECT& c) {
         const RECT area = Shifted(c, -dx, -dy);
-        const int width = area.right - area.left;
-        s.scratch.resize(static_cast<size_t>(width) * BAND);
         for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
             const RECT part{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
                             std::min(static_cast<int>(area.bottom), (band + 1) * BAND)};
-            const Canvas scratch{reinterpret_cast<uint8_t*>(s.scratch.data()), static_cast<ptrdiff_t>(width) * 4,
-                                 width, BAND, PixelFormat::Bgrx32};
-            ReplayArea(s, band, scratch, part, part.left, part.top, base, bitmap);
-            for (int y = part.top; y < part.bottom; y++)
-                StreamPixels(reinterpret_cast<uint32_t*>(dst.canvas.At(c.left, y - dy)),
-                             s.scratch.data() + static_cast<size_t>(y - part.top) * width, width, mask);
+            ReplayArea(s, band, dst.canvas, part, dx, dy, base, bitmap, mask);
         }
     });
-    EndStreaming();
     return true;
 }
 
@@ -391,7 +475,7 @@ void FlushDeferred() {
     const int bands = (canvas.height + BAND - 1) / BAND;
     for (int band = 0; band < bands; band++)
         ReplayArea(s, band, canvas, RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0,
-                   0, Base::InPlace, bitmap);
+                   0, Base::InPlace, bitmap, 0xFFFFFFFF);
     bitmap->untouched = false;
     Clear(s);
 }
@@ -417,5 +501,8 @@ void BeforeDirectDraw(Dc& dc) {
 void BeforeDirectRead(const Dc& dc) {
     if (!dc.surfaceDc && dc.bitmap != nullptr && dc.bitmap == State().target) FlushDeferred();
 }
+
+SquareRun squareRun;
+CopyRun copyRun;
 
 }  // namespace gdi

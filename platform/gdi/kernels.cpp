@@ -85,31 +85,6 @@ void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, Pixel
         XrgbToBgr24(reinterpret_cast<const uint32_t*>(from), to, n);
 }
 
-void StreamPixels(uint32_t* to, const uint32_t* from, int n, uint32_t mask) {
-    int i = 0;
-#ifdef ZANSO_GDI_X86
-    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; i++) to[i] = from[i] & mask;
-    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(a, m));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), _mm_and_si128(b, m));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_and_si128(c, m));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), _mm_and_si128(d, m));
-    }
-#endif
-    for (; i < n; i++) to[i] = from[i] & mask;
-}
-
-void EndStreaming() {
-#ifdef ZANSO_GDI_X86
-    _mm_sfence();
-#endif
-}
-
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern) {
     const int n = x1 - x0;
     if (n <= 0) return;
@@ -213,14 +188,16 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
 namespace {
 
 #ifdef ZANSO_GDI_X86
-// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
+// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row,
+// with the top bytes cleared on the way when asked.
 __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
-                                              ptrdiff_t fromPitch, int rows) {
+                                              ptrdiff_t fromPitch, int rows, uint32_t mask) {
+    const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
     for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
+        const __m256 a = _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(from)), m);
+        const __m256 b = _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(from + 32)), m);
+        _mm256_storeu_ps(reinterpret_cast<float*>(to), a);
+        _mm256_storeu_ps(reinterpret_cast<float*>(to + 32), b);
     }
 }
 #endif
@@ -232,7 +209,7 @@ void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t f
 #ifdef ZANSO_GDI_X86
         static const bool avx = __builtin_cpu_supports("avx");
         if (avx) {
-            Copy64Avx(to, toPitch, from, fromPitch, rows);
+            Copy64Avx(to, toPitch, from, fromPitch, rows, 0xFFFFFFFF);
             return;
         }
 #endif
@@ -244,6 +221,65 @@ void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t f
         return;
     }
     for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, bytes);
+}
+
+namespace {
+
+#ifdef ZANSO_GDI_X86
+// Row by row across all the blocks, so that the frame is written from left to right.
+__attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count,
+                                                    int line, int rows, uint32_t mask) {
+    const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
+    for (int i = 0; i < rows; i++, to += toPitch) {
+        uint8_t* t = to;
+        for (int b = 0; b < count; b++, t += 64) {
+            const float* from = reinterpret_cast<const float*>(blocks[b].from + (line + i) * blocks[b].pitch);
+            _mm256_storeu_ps(reinterpret_cast<float*>(t), _mm256_and_ps(_mm256_loadu_ps(from), m));
+            _mm256_storeu_ps(reinterpret_cast<float*>(t + 32), _mm256_and_ps(_mm256_loadu_ps(from + 8), m));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows, uint32_t mask) {
+#ifdef ZANSO_GDI_X86
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        CopyChipRowsAvx(to, toPitch, blocks, count, line, rows, mask);
+        return;
+    }
+#endif
+    for (int i = 0; i < rows; i++, to += toPitch) {
+        uint32_t* t = reinterpret_cast<uint32_t*>(to);
+        for (int b = 0; b < count; b++, t += 16) {
+            const uint32_t* from = reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
+            for (int x = 0; x < 16; x++) t[x] = from[x] & mask;
+        }
+    }
+}
+
+void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels, int rows,
+                   uint32_t mask) {
+    if (mask == 0xFFFFFFFF) {
+        CopyRowsOf(reinterpret_cast<uint8_t*>(to), toPitch, reinterpret_cast<const uint8_t*>(from), fromPitch,
+                   static_cast<size_t>(pixels) * 4, rows);
+        return;
+    }
+#ifdef ZANSO_GDI_X86
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && pixels == 16) {
+        Copy64Avx(reinterpret_cast<uint8_t*>(to), toPitch, reinterpret_cast<const uint8_t*>(from), fromPitch, rows,
+                  mask);
+        return;
+    }
+#endif
+    for (int i = 0; i < rows; i++) {
+        uint32_t* t = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to) + i * toPitch);
+        const uint32_t* f = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
+        for (int x = 0; x < pixels; x++) t[x] = f[x] & mask;
+    }
 }
 
 void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h) {

@@ -146,9 +146,9 @@ inline StockObjects& Stocks() {
 HGDIOBJ Stock(int index) { return Stocks().objects[index]; }
 HGDIOBJ StockMonoBitmap() { return Stocks().monoBitmap; }
 
-const DcDefaults& Defaults() {
-    static const DcDefaults defaults = [] {
-        DcDefaults d;
+const DcState& FreshDcState() {
+    static const DcState fresh = [] {
+        DcState d;
         d.penHandle = Stock(BLACK_PEN);
         d.pen = GetPen(d.penHandle);
         d.brushHandle = Stock(WHITE_BRUSH);
@@ -159,7 +159,7 @@ const DcDefaults& Defaults() {
         d.bitmap = GetBitmap(d.bitmapHandle);
         return d;
     }();
-    return defaults;
+    return fresh;
 }
 
 Brush* BrushFromHandle(HBRUSH brush) {
@@ -258,41 +258,62 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object) {
-    Dc* dc = GetDc(dcHandle);
+namespace {
+
+HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object) {
+    // Only memory DCs hold bitmaps, and a bitmap sits in one DC at a time.
+    if (dc->surfaceDc) return nullptr;
+    if (b == dc->bitmap) return object;
+    if (b->owner != nullptr && !b->stock) return nullptr;
+    Bitmap* old = dc->bitmap;
+    HGDIOBJ previous = dc->bitmapHandle;
+    if (old != nullptr) {
+        if (old->owner == dc) old->owner = nullptr;
+        Unhold(old);
+    }
+    Hold(b);
+    if (!b->stock) b->owner = dc;
+    dc->bitmap = b;
+    dc->bitmapHandle = object;
+    dc->Changed();
+    dc->BitmapSelected();
+    return previous;
+}
+
+[[gnu::noinline]] HGDIOBJ SelectOther(Dc* dc, HDC dcHandle, HGDIOBJ object) {
     Object* o = Objects().Get(object);
-    if (dc == nullptr || o == nullptr) return nullptr;
+    if (o == nullptr) return nullptr;
     auto swap = [&](auto** slot, HGDIOBJ* handleSlot, auto* next) -> HGDIOBJ {
         HGDIOBJ previous = *handleSlot;
-        if (*slot != nullptr) (*slot)->selections--;
-        next->selections++;
+        if (*slot != nullptr) Unhold(*slot);
+        Hold(next);
         *slot = next;
         *handleSlot = object;
+        dc->Changed();
         return previous;
     };
     switch (o->kind) {
         case Kind::Pen: return swap(&dc->pen, &dc->penHandle, static_cast<Pen*>(o));
         case Kind::Brush: return swap(&dc->brush, &dc->brushHandle, static_cast<Brush*>(o));
         case Kind::Font: return swap(&dc->font, &dc->fontHandle, static_cast<Font*>(o));
-        case Kind::Bitmap: {
-            Bitmap* b = static_cast<Bitmap*>(o);
-            // Only memory DCs hold bitmaps, and a bitmap sits in one DC at a time.
-            if (dc->surfaceDc) return nullptr;
-            if (b == dc->bitmap) return object;
-            if (b->owner != nullptr && !b->stock) return nullptr;
-            if (dc->bitmap != nullptr && dc->bitmap->owner == dc) dc->bitmap->owner = nullptr;
-            HGDIOBJ previous = swap(&dc->bitmap, &dc->bitmapHandle, b);
-            if (!b->stock) b->owner = dc;
-            dc->BitmapSelected();
-            return previous;
-        }
         case Kind::Region: {
             const int type = SelectClipRgn(dcHandle, static_cast<HRGN>(object));
             return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
         }
+        case Kind::Bitmap:
         case Kind::Dc: return nullptr;
     }
     return nullptr;
+}
+
+}  // namespace
+
+HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object) {
+    Dc* dc = GetDc(dcHandle);
+    if (dc == nullptr) return nullptr;
+    // Bitmaps first: a renderer selects one into a fresh DC for every chip it copies.
+    if (Bitmap* b = GetBitmap(object)) return SelectBitmap(dc, b, object);
+    return SelectOther(dc, dcHandle, object);
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC dcHandle, UINT type) {

@@ -107,18 +107,15 @@ struct Font : Object {
     FontFace* face = nullptr;  // owned by the text cache, shared between fonts
 };
 
-struct Dc : Object {
-    Dc() : Object(Kind::Dc) {}
-    void Reset();
-
+// Everything a DC holds apart from its regions, in one block, so that a DC going back on the
+// free list is reset to a fresh memory DC's state with one copy.
+struct DcState {
     bool surfaceDc = false;  // made by the window manager; DeleteDC refuses it
-    Dc* nextFree = nullptr;  // the next deleted DC waiting for reuse
     Bitmap* bitmap = nullptr;
     HGDIOBJ bitmapHandle = nullptr;
     Surface surface;
     POINT origin{0, 0};    // device (0, 0) in canvas pixels
     POINT viewport{0, 0};  // logical (0, 0) in device pixels
-    Region surfaceClip;    // surface pixels
 
     Pen* pen = nullptr;
     HGDIOBJ penHandle = nullptr;
@@ -128,7 +125,6 @@ struct Dc : Object {
     HGDIOBJ fontHandle = nullptr;
 
     bool hasClip = false;
-    Region clip;  // the DC's own clip region, in device pixels relative to the origin
 
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
@@ -138,12 +134,28 @@ struct Dc : Object {
     // What drawing needs, derived from the above on first use after a change.
     bool dirty = true;
     Canvas canvas;
-    Region effective;  // canvas pixels: bounds ∩ surface clip ∩ own clip
     bool single = false;
     RECT singleRect{0, 0, 0, 0};
     // A memory DC without a clip region of its own clips to its bitmap, the one rectangle
     // above; the region is only made when someone asks for it.
     bool effectiveStale = false;
+    // Changes, to a value no DC had before, whenever a selected object, the clip or the
+    // coordinates change: drawing recorded with one stamp can be continued while it holds.
+    uint64_t stamp = 0;
+};
+
+inline uint64_t dcStamps = 0;
+
+struct Dc : Object, DcState {
+    Dc() : Object(Kind::Dc) {}
+    // Back to the state of a fresh memory DC: the default objects selected, no clip.
+    void Reset();
+    void Changed() { stamp = ++dcStamps; }
+
+    Dc* nextFree = nullptr;  // the next deleted DC waiting for reuse
+    Region surfaceClip;      // surface pixels
+    Region clip;             // the DC's own clip region, in device pixels relative to the origin
+    Region effective;        // canvas pixels: bounds ∩ surface clip ∩ own clip
 
     const Region& Effective() {
         if (effectiveStale) {
@@ -187,6 +199,15 @@ private:
     }
 };
 
+// Selection counts keep a selected object from being deleted. Stock objects are never
+// deleted, so they are not counted.
+inline void Hold(Object* o) {
+    if (!o->stock) o->selections++;
+}
+inline void Unhold(Object* o) {
+    if (!o->stock) o->selections--;
+}
+
 // ---- The handle table -------------------------------------------------------------------------
 
 // A handle holds a kind tag, a generation and a slot: kind (bits 56..63, with the top bit set
@@ -204,6 +225,18 @@ public:
         if (freeCount_ == 0) [[unlikely]]
             return InsertGrowing(object);
         return Place(free_[--freeCount_], object);
+    }
+    // Retires a handle that Get has just accepted; false when there is no room to remember
+    // its slot for reuse, and then the handle stays valid.
+    bool Retire(HGDIOBJ handle) {
+        if (freeCount_ == freeCapacity_ && !GrowFree()) [[unlikely]]
+            return false;
+        const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
+        Slot& s = slots_[slot];
+        s.object = nullptr;
+        s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
+        free_[freeCount_++] = slot;
+        return true;
     }
     Object* Take(HGDIOBJ handle) {
         Object* object = Get(handle);
@@ -277,15 +310,9 @@ HGDIOBJ Stock(int index);
 HGDIOBJ StockMonoBitmap();
 HGDIOBJ DefaultFont();
 
-// What a new DC holds.
-struct DcDefaults {
-    HGDIOBJ penHandle, brushHandle, fontHandle, bitmapHandle;
-    Pen* pen;
-    Brush* brush;
-    Font* font;
-    Bitmap* bitmap;
-};
-const DcDefaults& Defaults();
+// What a new memory DC holds: the stock black pen, white brush, default font and the
+// one-pixel monochrome bitmap.
+const DcState& FreshDcState();
 
 inline RECT Intersect(const RECT& a, const RECT& b) {
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -377,10 +404,15 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
 // runs do not overlap.
 void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n);
 
-// Copies n 32-bit pixels ANDed with mask to memory that is not read again soon (a window's
-// frame), past the caches; EndStreaming orders such copies before anything that follows.
-void StreamPixels(uint32_t* to, const uint32_t* from, int n, uint32_t mask = 0xFFFFFFFF);
-void EndStreaming();
+// Copies `rows` rows of `pixels` 32-bit pixels, each ANDed with mask, between two runs of
+// rows (pitches in bytes) that do not overlap.
+void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels, int rows,
+                   uint32_t mask);
+
+struct Block;
+// Copies rows [line, line + rows) of `count` blocks of 16 32-bit pixels, each ANDed with
+// mask, side by side into 32-bit rows from `to` on.
+void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows, uint32_t mask);
 
 // Copies `rows` rows of `bytes` bytes between two runs of rows that do not overlap.
 void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes, int rows);
@@ -442,6 +474,87 @@ void ForgetDeferred(Bitmap* bitmap);
 // Before drawing into the DC's canvas without recording, and before reading it.
 void BeforeDirectDraw(Dc& dc);
 void BeforeDirectRead(const Dc& dc);
+
+// A row of squares that share their outline columns, as a renderer draws a row of cells,
+// is one record entry. The next square of the row only extends it: that is checked first,
+// before anything else a Rectangle does, because a paint draws tens of thousands of them.
+struct SquareRun {
+    const Dc* dc = nullptr;  // none: the last entry is not a row of squares
+    uint64_t stamp = 0;      // the DC's stamp when the row was recorded
+    RECT next{};             // the square that continues the row, in the DC's coordinates
+    int step = 0;            // square width - 1: neighbours share a column
+    LONG right = 0;          // the right edge of the row so far, in canvas pixels
+    LONG clipRight = 0;
+    int* count = nullptr;
+    LONG* boundsRight = nullptr;
+};
+extern SquareRun squareRun;
+
+// Records Rectangle(left, top, right, bottom) if it continues the row of squares last
+// recorded through the same DC in the same state; false means: take the general way.
+inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom) {
+    SquareRun& run = squareRun;
+    if (run.dc != &dc || run.stamp != dc.stamp || left != run.next.left || top != run.next.top ||
+        right != run.next.right || bottom != run.next.bottom)
+        return false;
+    run.right += run.step;
+    ++*run.count;
+    *run.boundsRight = std::min(run.right, run.clipRight);
+    run.next.left += run.step;
+    run.next.right += run.step;
+    return true;
+}
+
+// One block of recorded copying: `width` pixels of rows that start at `from` and lie `pitch`
+// bytes apart. Sources stay alive and unchanged while a record reads them.
+struct Block {
+    const uint8_t* from;
+    ptrdiff_t pitch;
+    int width;
+    PixelFormat format;
+};
+
+// The same for BitBlt SRCCOPY: the row of blocks that the last BitBlt into a recorded bitmap
+// began or extended, as a renderer copies the chips of one row of cells.
+struct CopyRun {
+    const Dc* dc = nullptr;  // the DC it was recorded through, with its stamp then
+    uint64_t stamp = 0;
+    int y = 0, height = 0;  // the blocks' rows before clipping, in the DC's coordinates
+    int nextX = 0;          // where the next block starts, in the DC's coordinates
+    int skipTop = 0;        // rows clipped away above the blocks
+    int rows = 0;           // rows that remain
+    LONG clipRight = 0;     // canvas pixels
+    std::vector<Block>* blocks = nullptr;
+    int* count = nullptr;
+    LONG* shapeRight = nullptr;
+    LONG* boundsRight = nullptr;
+    bool* chips = nullptr;  // whether every block is 16 pixels of 32 bits
+};
+extern CopyRun copyRun;
+
+// Records BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY) if the block continues the
+// row last recorded through the same DC in the same state, lies inside the clip and comes
+// whole from a bitmap; false means: take the general way.
+inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy) {
+    CopyRun& run = copyRun;
+    if (run.dc != &dst || run.stamp != dst.stamp || x != run.nextX || y != run.y || height != run.height ||
+        width <= 0)
+        return false;
+    const int tx = dst.X(x);
+    if (tx + width > run.clipRight) return false;
+    const Bitmap* from = src.bitmap;
+    if (src.dirty || from == nullptr || from == dst.bitmap || from->canvas.format == PixelFormat::Mono) return false;
+    const Canvas& sc = from->canvas;
+    const int px = src.X(sx), py = src.Y(sy) + run.skipTop;
+    if (px < 0 || py < 0 || px + width > sc.width || py + run.rows > sc.height) return false;
+    run.blocks->push_back(Block{sc.At(px, py), sc.pitch, width, sc.format});
+    *run.chips = *run.chips && width == 16 && sc.format == PixelFormat::Bgrx32;
+    ++*run.count;
+    *run.shapeRight = tx + width;
+    *run.boundsRight = tx + width;
+    run.nextX = x + width;
+    return true;
+}
 
 // The brush a handle names: a brush object, or a system colour index plus one.
 Brush* BrushFromHandle(HBRUSH brush);

@@ -74,9 +74,11 @@ bool PatternBlit(Dc& dc, RECT canvasRect, DWORD rop) { return PatternOp(dc, canv
 
 using namespace gdi;
 
-BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
-    Dc* dc = GetDc(handle);
-    if (dc == nullptr) return FALSE;
+namespace {
+
+// Everything but the next square of a recorded row, kept out of line so that the common case
+// saves and restores nothing.
+[[gnu::noinline]] BOOL DrawRectangle(Dc* dc, int left, int top, int right, int bottom) {
     dc->Prepare();
     const RECT r = ToCanvas(*dc, Normalized(left, top, right, bottom));
     const Pen* pen = dc->pen != nullptr && !dc->pen->null ? dc->pen : nullptr;
@@ -94,6 +96,15 @@ BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
         DrawSquares(dc->canvas, r, 1, c, pen->pattern, brush != nullptr ? &brush->pattern : nullptr, cache);
     });
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) return FALSE;
+    if (ExtendSquares(*dc, left, top, right, bottom)) return TRUE;
+    return DrawRectangle(dc, left, top, right, bottom);
 }
 
 int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {

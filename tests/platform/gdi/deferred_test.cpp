@@ -170,4 +170,116 @@ TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitS
     EXPECT_EQ(GetPixel(off.dc, 25, 10), RGB(0, 255, 0));
 }
 
+// A random mix of the calls a renderer makes, with the state changes that must end a
+// recorded row of squares or chips in between: pens and brushes swapped (and a pen deleted and
+// made again in another colour), the viewport moved, clip regions selected, chips cut by the
+// source and the clip. Recorded or drawn call by call, the window must show the same.
+template <class Sync>
+void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    HPEN pens[2] = {CreatePen(PS_SOLID, 1, RGB(100, 100, 0)), CreatePen(PS_SOLID, 1, RGB(0, 0, 255))};
+    HBRUSH solid = CreateSolidBrush(RGB(10, 200, 30));
+    HGDIOBJ oldPen = SelectObject(dc, pens[0]);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    int x = -7, y = -5;
+    for (int step = 0; step < 1500; step++) {
+        const int what = pick(100);
+        if (what < 40) {
+            // The next square of a row, now and then a row further down or a square off the row.
+            if (pick(8) == 0) {
+                x = pick(60) - 20;
+                y = pick(H + 20) - 10;
+            }
+            const int side = pick(10) == 0 ? 5 + pick(20) : 17;
+            Rectangle(dc, x, y, x + side, y + 17);
+            x += side - 1;
+        } else if (what < 70) {
+            const int w = pick(6) == 0 ? 1 + pick(16) : 16, h = pick(6) == 0 ? 1 + pick(16) : 16;
+            HDC chip = CreateCompatibleDC(dc);
+            SelectObject(chip, chips.bitmaps[pick(5)]);
+            if (pick(10) == 0) SetViewportOrgEx(chip, pick(5) - 2, pick(5) - 2, nullptr);
+            BitBlt(dc, x, y, w, h, chip, pick(8) == 0 ? pick(10) : 0, pick(8) == 0 ? pick(10) : 0, SRCCOPY);
+            DeleteDC(chip);
+            x += w;
+        } else if (what < 78) {
+            SelectObject(dc, pens[pick(2)]);
+        } else if (what < 84) {
+            const HGDIOBJ brushes[3] = {GetStockObject(LTGRAY_BRUSH), GetStockObject(NULL_BRUSH), solid};
+            SelectObject(dc, brushes[pick(3)]);
+        } else if (what < 88) {
+            SetViewportOrgEx(dc, pick(9) - 4, pick(9) - 4, nullptr);
+        } else if (what < 92) {
+            if (pick(3) == 0) {
+                SelectClipRgn(dc, nullptr);
+            } else {
+                HRGN clip = CreateRectRgn(pick(W / 2), pick(H / 2), W / 2 + pick(W / 2), H / 2 + pick(H / 2));
+                SelectClipRgn(dc, clip);
+                DeleteObject(clip);
+            }
+        } else if (what < 95) {
+            // The same place, another colour: the pen made again may well take the old one's memory.
+            const int k = pick(2);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            DeleteObject(pens[k]);
+            pens[k] = CreatePen(PS_SOLID, 1, RGB(pick(256), pick(256), pick(256)));
+            SelectObject(dc, pens[k]);
+        } else {
+            RECT r{pick(W), pick(H), 0, 0};
+            r.right = r.left + pick(40);
+            r.bottom = r.top + pick(20);
+            FillRect(dc, &r, solid);
+        }
+        sync();
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    for (HPEN pen : pens) DeleteObject(pen);
+    DeleteObject(solid);
+}
+
+std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits, bool flushEachCall,
+                                    const std::vector<RECT>& visible) {
+    std::vector<uint32_t> frame(W * H, 0x00123456);
+    gdi::Surface surface{frame.data(), W, H, W};
+    HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, visible);
+    // Bits the program never sees start black.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = W;
+    info.bmiHeader.biHeight = H;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HDC off = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(off, bitmap);
+    DrawRandomly(off, chips, seed, [&] {
+        if (flushEachCall) GdiFlush();
+    });
+    SetViewportOrgEx(off, 0, 0, nullptr);
+    SelectClipRgn(off, nullptr);
+    BitBlt(window, 0, 0, W, H, off, 0, 0, SRCCOPY);
+    SelectObject(off, previous);
+    DeleteDC(off);
+    DeleteObject(bitmap);
+    gdi::DeleteSurfaceDC(window);
+    return frame;
+}
+
+TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce) {
+    Chips chips;
+    const std::vector<std::vector<RECT>> visibles = {{RECT{0, 0, W, H}}, {RECT{3, 0, 150, 70}, RECT{100, 90, 299, 200}}};
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        const int bits = seed % 3 == 0 ? 32 : 24;
+        const std::vector<RECT>& visible = visibles[seed % 2];
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<uint32_t> recorded = PaintRandomly(chips, seed, bits, false, visible);
+        const std::vector<uint32_t> reference = PaintRandomly(chips, seed, bits, true, visible);
+        int differing = 0;
+        for (size_t i = 0; i < recorded.size(); i++) differing += recorded[i] != reference[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 }  // namespace
