@@ -43,14 +43,10 @@ CellRange VisibleCells(int width, int height)
 int CellLeft(int column) { return column * CELL_PITCH + VIEW_MARGIN - ScrollX; }
 int CellTop(int row) { return row * CELL_PITCH + VIEW_MARGIN - ScrollY; }
 
-void OutlineCell(HDC dc, int column, int row)
-{
-    int x = CellLeft(column);
-    int y = CellTop(row);
-    Rectangle(dc, x, y, x + CELL_PITCH + 1, y + CELL_PITCH + 1);
-}
+// Every outline of a cell is the 17 x 17 square at its place.
+void OutlineCell(HDC dc, int x, int y) { Rectangle(dc, x, y, x + CELL_PITCH + 1, y + CELL_PITCH + 1); }
 
-void DrawChip(HDC dc, int column, int row, int value)
+void DrawChip(HDC dc, int x, int y, int value)
 {
     // Values 1..45 have a picture (45 is the eraser's); a larger value can only come from a
     // map file and is shown as an empty square.
@@ -59,16 +55,22 @@ void DrawChip(HDC dc, int column, int row, int value)
     }
     HDC chipDc = CreateCompatibleDC(dc);
     SelectObject(chipDc, ChipBitmaps[value - 1]);
-    BitBlt(dc, CellLeft(column), CellTop(row), CELL_PITCH, CELL_PITCH, chipDc, 0, 0, SRCCOPY);
+    BitBlt(dc, x, y, CELL_PITCH, CELL_PITCH, chipDc, 0, 0, SRCCOPY);
     DeleteDC(chipDc);
 }
 
+// Calls draw(x, y, index) for every cell of the range, row by row, with the cell's place in
+// client pixels and its index in the map arrays.
 template <typename Draw>
 void ForEachCell(const CellRange& cells, Draw draw)
 {
+    const int left = CellLeft(cells.firstColumn);
     for (int row = cells.firstRow; row < cells.endRow; row++) {
-        for (int column = cells.firstColumn; column < cells.endColumn; column++) {
-            draw(column, row, row * MAP_MAX_SIDE + column);
+        const int y = CellTop(row);
+        const int first = row * MAP_MAX_SIDE + cells.firstColumn;
+        const int end = row * MAP_MAX_SIDE + cells.endColumn;
+        for (int index = first, x = left; index < end; index++, x += CELL_PITCH) {
+            draw(x, y, index);
         }
     }
 }
@@ -77,17 +79,17 @@ void DrawSelection(HDC dc, const CellRange& cells, HPEN* cyanPen)
 {
     HPEN bluePen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     SelectObject(dc, bluePen);
-    ForEachCell(cells, [&](int column, int row, int index) {
+    ForEachCell(cells, [&](int x, int y, int index) {
         if (SelectionMask[index] == 1) {
-            OutlineCell(dc, column, row);
+            OutlineCell(dc, x, y);
         }
     });
     *cyanPen = CreatePen(PS_SOLID, 1, RGB(0, 255, 255));
     SelectObject(dc, *cyanPen);
     DeleteObject(bluePen);
-    ForEachCell(cells, [&](int column, int row, int index) {
+    ForEachCell(cells, [&](int x, int y, int index) {
         if (SelectionMask[index] & BAND_MARK) {
-            OutlineCell(dc, column, row);
+            OutlineCell(dc, x, y);
         }
     });
 }
@@ -128,18 +130,18 @@ void PaintMap(HDC dc, int width, int height)
     HGDIOBJ previousPen = SelectObject(memoryDc, gridPen);
 
     CellRange cells = VisibleCells(width, height);
-    ForEachCell(cells, [&](int column, int row, int) { OutlineCell(memoryDc, column, row); });
-    ForEachCell(cells, [&](int column, int row, int index) {
+    ForEachCell(cells, [&](int x, int y, int) { OutlineCell(memoryDc, x, y); });
+    ForEachCell(cells, [&](int x, int y, int index) {
         if (MapGrid[index] != 0) {
-            DrawChip(memoryDc, column, row, MapGrid[index]);
+            DrawChip(memoryDc, x, y, MapGrid[index]);
         }
     });
 
     SelectObject(memoryDc, GetStockObject(NULL_BRUSH));
     if (ShowGrid) {
-        ForEachCell(cells, [&](int column, int row, int index) {
+        ForEachCell(cells, [&](int x, int y, int index) {
             if (MapGrid[index] != 0) {
-                OutlineCell(memoryDc, column, row);
+                OutlineCell(memoryDc, x, y);
             }
         });
     }

@@ -37,7 +37,7 @@ Dc* TakeDc() {
 }
 
 // Takes everything out of the DC, as DeleteDC does before the DC goes away.
-void ReleaseSelections(Dc& dc) {
+[[gnu::always_inline]] inline void ReleaseSelections(Dc& dc) {
     if (dc.pen != nullptr) Unhold(dc.pen);
     if (dc.brush != nullptr) Unhold(dc.brush);
     if (dc.font != nullptr) Unhold(dc.font);
@@ -51,6 +51,7 @@ void ReleaseSelections(Dc& dc) {
 // list, fresh again. False when the handle could not be retired.
 bool Recycle(Dc* dc, HDC handle) {
     if (!Objects().Retire(handle)) return false;
+    ForgetDcHandle(handle);
     ReleaseSelections(*dc);
     if (freeDcCount == MAX_FREE_DCS) [[unlikely]] {
         delete dc;
@@ -132,7 +133,11 @@ HDC WINAPI CreateCompatibleDC(HDC reference) {
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.
     if (reference != nullptr && GetDc(reference) == nullptr) return nullptr;
     // A DC from the free list is fresh already; the table deletes it when it is full.
-    return static_cast<HDC>(Objects().Insert(TakeDc()));
+    Dc* dc = TakeDc();
+    HDC handle = static_cast<HDC>(Objects().Insert(dc));
+    // The next call is likely to be about the new DC.
+    if (handle != nullptr) dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE] = DcCacheEntry{handle, dc};
+    return handle;
 }
 
 BOOL WINAPI DeleteDC(HDC handle) {

@@ -85,6 +85,36 @@ void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, Pixel
         XrgbToBgr24(reinterpret_cast<const uint32_t*>(from), to, n);
 }
 
+namespace {
+
+#ifdef ZANSO_GDI_X86
+__attribute__((target("avx"))) void Fill32Avx(uint32_t* p, int n, uint32_t v) {
+    const __m256 value = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(v)));
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_ps(reinterpret_cast<float*>(p + i), value);
+        _mm256_storeu_ps(reinterpret_cast<float*>(p + i + 8), value);
+        _mm256_storeu_ps(reinterpret_cast<float*>(p + i + 16), value);
+        _mm256_storeu_ps(reinterpret_cast<float*>(p + i + 24), value);
+    }
+    for (; i < n; i++) p[i] = v;
+}
+#endif
+
+// n pixels of one colour; a grid line across a full-HD frame is one such span.
+void Fill32(uint32_t* p, int n, uint32_t v) {
+#ifdef ZANSO_GDI_X86
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && n >= 32) {
+        Fill32Avx(p, n, v);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; i++) p[i] = v;
+}
+
+}  // namespace
+
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern) {
     const int n = x1 - x0;
     if (n <= 0) return;
@@ -110,8 +140,7 @@ void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& patter
             break;
         }
         case PixelFormat::Bgrx32: {
-            uint32_t* p = reinterpret_cast<uint32_t*>(row) + x0;
-            for (int i = 0; i < n; i++) p[i] = pattern.xrgb;
+            Fill32(reinterpret_cast<uint32_t*>(row) + x0, n, pattern.xrgb);
             break;
         }
     }
@@ -176,7 +205,15 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
             }
         } else if (stride > 0 && c.format == PixelFormat::Bgrx32) {
             uint32_t* p = reinterpret_cast<uint32_t*>(c.Row(y)) + left + firstColumn * stride;
-            for (int k = firstColumn; k <= lastColumn; k++, p += stride) *p = pen.xrgb;
+            const uint32_t v = pen.xrgb;
+            int k = lastColumn - firstColumn + 1;
+            for (; k >= 4; k -= 4, p += 4 * stride) {
+                p[0] = v;
+                p[stride] = v;
+                p[2 * stride] = v;
+                p[3 * stride] = v;
+            }
+            for (; k > 0; k--, p += stride) *p = v;
         } else if (stride > 0) {
             for (int k = firstColumn; k <= lastColumn; k++) Plot(c, left + k * stride, y, pen);
         } else {

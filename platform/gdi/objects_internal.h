@@ -298,7 +298,26 @@ template <class T>
 T* Get(HGDIOBJ handle, Kind kind) {
     return static_cast<T*>(Objects().Get(handle, kind));
 }
-inline Dc* GetDc(HDC dc) { return Get<Dc>(dc, Kind::Dc); }
+// The DCs found last, by the low bits of their handles: a renderer uses a few DCs for
+// thousands of calls. An entry goes when its handle is retired.
+struct DcCacheEntry {
+    HDC handle = nullptr;  // a null handle finds no DC, as it should
+    Dc* dc = nullptr;
+};
+constexpr size_t DC_CACHE_SIZE = 16;
+inline DcCacheEntry dcCache[DC_CACHE_SIZE];
+
+inline Dc* GetDc(HDC handle) {
+    DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
+    if (e.handle == handle) return e.dc;
+    Dc* dc = Get<Dc>(handle, Kind::Dc);
+    if (dc != nullptr) e = DcCacheEntry{handle, dc};
+    return dc;
+}
+inline void ForgetDcHandle(HDC handle) {
+    DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
+    if (e.handle == handle) e = DcCacheEntry{};
+}
 inline Bitmap* GetBitmap(HGDIOBJ b) { return Get<Bitmap>(b, Kind::Bitmap); }
 inline Brush* GetBrush(HGDIOBJ b) { return Get<Brush>(b, Kind::Brush); }
 inline Pen* GetPen(HGDIOBJ p) { return Get<Pen>(p, Kind::Pen); }
