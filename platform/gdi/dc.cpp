@@ -36,19 +36,20 @@ Dc* TakeDc() {
     return dc;
 }
 
-// Takes everything out of the DC, as DeleteDC does before the DC goes away.
+// Takes everything out of the DC, as DeleteDC does before the DC goes away. Settings never
+// touched hold the stock objects, which are not counted.
 [[gnu::always_inline]] inline void ReleaseSelections(Dc& dc) {
-    if (dc.pen != nullptr) Unhold(dc.pen);
-    if (dc.brush != nullptr) Unhold(dc.brush);
-    if (dc.font != nullptr) Unhold(dc.font);
+    if (dc.touched) {
+        if (dc.pen != nullptr) Unhold(dc.pen);
+        if (dc.brush != nullptr) Unhold(dc.brush);
+        if (dc.font != nullptr) Unhold(dc.font);
+    }
     if (dc.bitmap != nullptr) {
         Unhold(dc.bitmap);
         if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
     }
 }
 
-// Deletes a DC whose handle is valid: the handle is retired and the DC goes back on the free
-// list, fresh again. False when the handle could not be retired.
 bool Recycle(Dc* dc, HDC handle) {
     if (!Objects().Retire(handle)) return false;
     ForgetDcHandle(handle);
@@ -67,7 +68,12 @@ bool Recycle(Dc* dc, HDC handle) {
 }  // namespace
 
 void Dc::Reset() {
-    static_cast<DcState&>(*this) = Fresh();
+    const DcState& f = Fresh();
+    if (touched) {
+        static_cast<DcSettings&>(*this) = f;
+        touched = false;
+    }
+    static_cast<DcDrawing&>(*this) = f;
     Changed();
     if (!surfaceClip.Empty()) surfaceClip.Clear();
     if (!clip.Empty()) clip.Clear();
@@ -105,6 +111,7 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT
     if (surface.pixels == nullptr || surface.width < 1 || surface.height < 1 || surface.stride < surface.width)
         return nullptr;
     Dc* dc = TakeDc();
+    dc->Touch();
     dc->surfaceDc = true;
     dc->surface = surface;
     dc->origin = origin;
@@ -149,6 +156,7 @@ BOOL WINAPI DeleteDC(HDC handle) {
 int WINAPI SelectClipRgn(HDC handle, HRGN region) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return ERROR;
+    dc->Touch();
     if (region == nullptr) {
         dc->hasClip = false;
         dc->clip.Clear();
@@ -204,6 +212,7 @@ BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return FALSE;
     if (previous != nullptr) *previous = dc->viewport;
+    dc->Touch();
     dc->viewport = POINT{x, y};
     dc->Changed();
     return TRUE;
@@ -303,6 +312,7 @@ COLORREF WINAPI SetTextColor(HDC handle, COLORREF color) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return CLR_INVALID;
     const COLORREF previous = dc->textColor;
+    dc->Touch();
     dc->textColor = color & 0xFFFFFF;
     return previous;
 }
@@ -316,6 +326,7 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF color) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return CLR_INVALID;
     const COLORREF previous = dc->bkColor;
+    dc->Touch();
     dc->bkColor = color & 0xFFFFFF;
     return previous;
 }
@@ -329,6 +340,7 @@ int WINAPI SetBkMode(HDC handle, int mode) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
     const int previous = dc->bkMode;
+    dc->Touch();
     dc->bkMode = mode;
     return previous;
 }

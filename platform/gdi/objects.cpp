@@ -284,6 +284,7 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object) {
     Object* o = Objects().Get(object);
     if (o == nullptr) return nullptr;
     auto swap = [&](auto** slot, HGDIOBJ* handleSlot, auto* next) -> HGDIOBJ {
+        dc->Touch();
         HGDIOBJ previous = *handleSlot;
         if (*slot != nullptr) Unhold(*slot);
         Hold(next);

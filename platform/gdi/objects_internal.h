@@ -107,12 +107,11 @@ struct Font : Object {
     FontFace* face = nullptr;  // owned by the text cache, shared between fonts
 };
 
-// Everything a DC holds apart from its regions, in one block, so that a DC going back on the
-// free list is reset to a fresh memory DC's state with one copy.
-struct DcState {
+// Everything a DC holds apart from its regions, in two blocks, so that a DC going back on
+// the free list is reset to a fresh memory DC's state with a copy or two: its settings, which
+// only some DCs change, and its bitmap with what drawing derives from it.
+struct DcSettings {
     bool surfaceDc = false;  // made by the window manager; DeleteDC refuses it
-    Bitmap* bitmap = nullptr;
-    HGDIOBJ bitmapHandle = nullptr;
     Surface surface;
     POINT origin{0, 0};    // device (0, 0) in canvas pixels
     POINT viewport{0, 0};  // logical (0, 0) in device pixels
@@ -130,8 +129,13 @@ struct DcState {
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     POINT position{0, 0};
+};
 
-    // What drawing needs, derived from the above on first use after a change.
+struct DcDrawing {
+    Bitmap* bitmap = nullptr;
+    HGDIOBJ bitmapHandle = nullptr;
+
+    // What drawing needs, derived from the settings and the bitmap on first use after a change.
     bool dirty = true;
     Canvas canvas;
     bool single = false;
@@ -144,6 +148,8 @@ struct DcState {
     uint64_t stamp = 0;
 };
 
+struct DcState : DcSettings, DcDrawing {};
+
 inline uint64_t dcStamps = 0;
 
 struct Dc : Object, DcState {
@@ -151,6 +157,10 @@ struct Dc : Object, DcState {
     // Back to the state of a fresh memory DC: the default objects selected, no clip.
     void Reset();
     void Changed() { stamp = ++dcStamps; }
+    // Before any of the settings changes.
+    void Touch() { touched = true; }
+
+    bool touched = true;  // the settings may differ from a fresh DC's (a new DC has none yet)
 
     Dc* nextFree = nullptr;  // the next deleted DC waiting for reuse
     Region surfaceClip;      // surface pixels

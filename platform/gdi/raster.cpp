@@ -140,6 +140,7 @@ BOOL WINAPI MoveToEx(HDC handle, int x, int y, LPPOINT previous) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return FALSE;
     if (previous != nullptr) *previous = dc->position;
+    dc->Touch();
     dc->position = POINT{x, y};
     return TRUE;
 }
@@ -148,6 +149,7 @@ BOOL WINAPI LineTo(HDC handle, int x, int y) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return FALSE;
     const POINT from = dc->position;
+    dc->Touch();
     dc->position = POINT{x, y};
     if (dc->pen == nullptr || dc->pen->null) return TRUE;
     dc->Prepare();

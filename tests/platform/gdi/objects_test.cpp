@@ -99,6 +99,7 @@ TEST(Handles, ADcMadeAfterADeleteStartsFresh) {
     SetBkColor(old, RGB(4, 5, 6));
     SetBkMode(old, TRANSPARENT);
     SetViewportOrgEx(old, 5, 6, nullptr);
+    MoveToEx(old, 7, 8, nullptr);
     ASSERT_TRUE(DeleteDC(old));
 
     HDC dc = CreateCompatibleDC(nullptr);
@@ -115,6 +116,10 @@ TEST(Handles, ADcMadeAfterADeleteStartsFresh) {
     GetViewportOrgEx(dc, &viewport);
     EXPECT_EQ(viewport.x, 0);
     EXPECT_EQ(viewport.y, 0);
+    POINT position{-1, -1};
+    MoveToEx(dc, 0, 0, &position);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, 0);
     // The bitmap the deleted DC held is free: a new DC takes it whole, with no clip left over.
     EXPECT_NE(SelectObject(dc, bitmap), nullptr);
     RECT box{};
