@@ -28,7 +28,7 @@ void MemcpyFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(MemcpyFrame)->Name("memcpy_frame")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(MemcpyFrame)->Name("memcpy_frame")->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(9);
 
 // A 400 x 400 map with a chip in every cell, grid on, select mode, every cell selected,
 // scrolled to the middle, painted into a window-sized 32-bit frame.
@@ -47,7 +47,8 @@ void PaintFullMap(benchmark::State& state)
     ScrollX = (MAP_MAX_SIDE * CELL_PITCH + 2 * VIEW_MARGIN - FRAME_WIDTH) / 2;
     ScrollY = (MAP_MAX_SIDE * CELL_PITCH + 2 * VIEW_MARGIN - FRAME_HEIGHT) / 2;
 
-    std::vector<uint32_t> frame(FRAME_WIDTH * FRAME_HEIGHT, 0);
+    // The frame's memory as a window of that size has it.
+    gdi::FramePixels frame(FRAME_WIDTH * FRAME_HEIGHT);
     gdi::Surface surface{frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
     HDC windowDc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT}});
     for (auto _ : state) {
@@ -58,7 +59,7 @@ void PaintFullMap(benchmark::State& state)
     gdi::DeleteSurfaceDC(windowDc);
     ReleaseChipBitmaps();
 }
-BENCHMARK(PaintFullMap)->Name("paint_full_map")->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(PaintFullMap)->Name("paint_full_map")->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(9);
 
 }  // namespace
 

@@ -50,7 +50,7 @@ Dc* TakeDc() {
     }
 }
 
-bool Recycle(Dc* dc, HDC handle) {
+[[gnu::always_inline]] inline bool Recycle(Dc* dc, HDC handle) {
     if (!Objects().Retire(handle)) return false;
     ForgetDcHandle(handle);
     ReleaseSelections(*dc);
@@ -75,6 +75,7 @@ void Dc::Reset() {
     }
     static_cast<DcDrawing&>(*this) = f;
     Changed();
+    // Only a DC whose settings changed can have a clip region or a window's.
     if (!surfaceClip.Empty()) surfaceClip.Clear();
     if (!clip.Empty()) clip.Clear();
     if (!effective.Empty()) effective.Clear();

@@ -19,6 +19,31 @@ struct Surface {
     int stride = 0;
 };
 
+// The zeroed pixel memory of a window's frame. A frame of a few megabytes lies in huge pages
+// where the system offers them: a paint writes all of it, and with small pages the address
+// translations alone cost a tenth of the time.
+class FramePixels {
+public:
+    FramePixels() = default;
+    explicit FramePixels(size_t count);
+    ~FramePixels();
+    FramePixels(FramePixels&& other) noexcept;
+    FramePixels& operator=(FramePixels&& other) noexcept;
+    FramePixels(const FramePixels&) = delete;
+    FramePixels& operator=(const FramePixels&) = delete;
+
+    uint32_t* data() { return pixels_; }
+    const uint32_t* data() const { return pixels_; }
+    size_t size() const { return count_; }
+
+private:
+    void Release();
+
+    uint32_t* pixels_ = nullptr;
+    size_t count_ = 0;
+    size_t mapped_ = 0;  // bytes of the mapping; 0 for memory from the heap
+};
+
 // Makes a DC that draws into the surface. Logical (0, 0) lies at `origin` in surface pixels
 // (a window's client or window origin); drawing is clipped to `clip`, a list of rectangles in
 // surface pixels (the visible, updatable part of the window; a Region's Rects() will do). The

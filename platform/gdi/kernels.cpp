@@ -267,7 +267,24 @@ namespace {
 __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count,
                                                     int line, int rows, uint32_t mask) {
     const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
-    for (int i = 0; i < rows; i++, to += toPitch) {
+    int i = 0;
+    // Two rows at a time: each block's place is worked out once for both.
+    for (; i + 2 <= rows; i += 2, to += 2 * toPitch) {
+        uint8_t* t = to;
+        for (int b = 0; b < count; b++, t += 64) {
+            const ptrdiff_t pitch = blocks[b].pitch;
+            const uint8_t* from = blocks[b].from + (line + i) * pitch;
+            const __m256 a0 = _mm256_loadu_ps(reinterpret_cast<const float*>(from));
+            const __m256 a1 = _mm256_loadu_ps(reinterpret_cast<const float*>(from + 32));
+            const __m256 b0 = _mm256_loadu_ps(reinterpret_cast<const float*>(from + pitch));
+            const __m256 b1 = _mm256_loadu_ps(reinterpret_cast<const float*>(from + pitch + 32));
+            _mm256_storeu_ps(reinterpret_cast<float*>(t), _mm256_and_ps(a0, m));
+            _mm256_storeu_ps(reinterpret_cast<float*>(t + 32), _mm256_and_ps(a1, m));
+            _mm256_storeu_ps(reinterpret_cast<float*>(t + toPitch), _mm256_and_ps(b0, m));
+            _mm256_storeu_ps(reinterpret_cast<float*>(t + toPitch + 32), _mm256_and_ps(b1, m));
+        }
+    }
+    for (; i < rows; i++, to += toPitch) {
         uint8_t* t = to;
         for (int b = 0; b < count; b++, t += 64) {
             const float* from = reinterpret_cast<const float*>(blocks[b].from + (line + i) * blocks[b].pitch);

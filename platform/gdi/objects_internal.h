@@ -183,17 +183,9 @@ struct Dc : Object, DcState {
     void Prepare() {
         if (dirty) Update();
     }
-    // After SelectObject of a bitmap. A memory DC without a clip region of its own, as the
-    // renderer's chip DCs are, is ready to draw at once.
-    void BitmapSelected() {
-        if (surfaceDc || hasClip) {
-            dirty = true;
-            return;
-        }
-        dirty = false;
-        canvas = bitmap != nullptr ? bitmap->canvas : Canvas{};
-        ClipToCanvas();
-    }
+    // After SelectObject of a bitmap: the canvas is worked out when something draws. A DC
+    // that only serves as the source of copies, as a renderer's chip DCs do, never needs it.
+    void BitmapSelected() { dirty = true; }
     // Logical coordinates to canvas pixels.
     int X(int x) const { return x + origin.x + viewport.x; }
     int Y(int y) const { return y + origin.y + viewport.y; }
@@ -571,8 +563,10 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
         return false;
     const int tx = dst.X(x);
     if (tx + width > run.clipRight) return false;
+    // A memory DC copies from its bitmap's pixels whatever else it holds; a window's DC has no
+    // bitmap and goes the general way.
     const Bitmap* from = src.bitmap;
-    if (src.dirty || from == nullptr || from == dst.bitmap || from->canvas.format == PixelFormat::Mono) return false;
+    if (from == nullptr || from == dst.bitmap || from->canvas.format == PixelFormat::Mono) return false;
     const Canvas& sc = from->canvas;
     const int px = src.X(sx), py = src.Y(sy) + run.skipTop;
     if (px < 0 || py < 0 || px + width > sc.width || py + run.rows > sc.height) return false;

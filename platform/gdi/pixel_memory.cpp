@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "platform/gdi/objects_internal.h"
 
@@ -37,6 +38,72 @@ void FreePixels(uint8_t* memory, size_t size) {
         munmap(memory, rounded);
     else
         std::free(memory);
+}
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+}  // namespace
+
+FramePixels::FramePixels(size_t count) {
+    if (count == 0) return;
+    const size_t bytes = count * sizeof(uint32_t);
+    if (bytes >= HUGE_PAGE) {
+        // A mapping a huge page longer than asked for, cut to start and end on huge-page
+        // boundaries so that all of it can be backed by them.
+        const size_t length = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+            if (aligned > start) munmap(raw, aligned - start);
+            const size_t tail = (start + length + HUGE_PAGE) - (aligned + length);
+            if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+            // Only advice: without huge pages the memory works all the same.
+            madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+            pixels_ = reinterpret_cast<uint32_t*>(aligned);
+            count_ = count;
+            mapped_ = length;
+            return;
+        }
+    }
+    pixels_ = reinterpret_cast<uint32_t*>(AllocatePixels(bytes));
+    if (pixels_ == nullptr) throw std::bad_alloc();
+    count_ = count;
+}
+
+FramePixels::~FramePixels() { Release(); }
+
+FramePixels::FramePixels(FramePixels&& other) noexcept
+    : pixels_(other.pixels_), count_(other.count_), mapped_(other.mapped_) {
+    other.pixels_ = nullptr;
+    other.count_ = 0;
+    other.mapped_ = 0;
+}
+
+FramePixels& FramePixels::operator=(FramePixels&& other) noexcept {
+    if (this != &other) {
+        Release();
+        pixels_ = other.pixels_;
+        count_ = other.count_;
+        mapped_ = other.mapped_;
+        other.pixels_ = nullptr;
+        other.count_ = 0;
+        other.mapped_ = 0;
+    }
+    return *this;
+}
+
+void FramePixels::Release() {
+    if (pixels_ == nullptr) return;
+    if (mapped_ > 0)
+        munmap(pixels_, mapped_);
+    else
+        FreePixels(reinterpret_cast<uint8_t*>(pixels_), count_ * sizeof(uint32_t));
+    pixels_ = nullptr;
+    count_ = 0;
+    mapped_ = 0;
 }
 
 }  // namespace gdi

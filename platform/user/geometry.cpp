@@ -161,10 +161,10 @@ void ResizeFrame(Window* w)
     if (f.width == width && f.height == height) {
         return;
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
+    gdi::FramePixels pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < std::min(height, f.height); y++) {
-        std::copy_n(f.pixels.begin() + static_cast<size_t>(y) * f.width, std::min(width, f.width),
-                    pixels.begin() + static_cast<size_t>(y) * width);
+        std::copy_n(f.pixels.data() + static_cast<size_t>(y) * f.width, std::min(width, f.width),
+                    pixels.data() + static_cast<size_t>(y) * width);
     }
     f.pixels = std::move(pixels);
     f.width = width;

@@ -111,7 +111,7 @@ void FramePainter::Fill(const RECT& windowRect, uint32_t rgb)
             continue;
         }
         for (int y = part.top; y < part.bottom; y++) {
-            std::fill_n(frame_->pixels.begin() + static_cast<size_t>(y) * frame_->width + part.left,
+            std::fill_n(frame_->pixels.data() + static_cast<size_t>(y) * frame_->width + part.left,
                         part.right - part.left, rgb);
         }
     }

@@ -11,6 +11,7 @@
 
 #include "backend.h"
 #include "handle_table_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/region_internal.h"
 
 namespace user {
@@ -40,7 +41,7 @@ struct ScrollBar {
 
 // The pixels of a top-level window's surface and the parts changed since the last present.
 struct Frame {
-    std::vector<uint32_t> pixels;
+    gdi::FramePixels pixels;
     int width = 0;
     int height = 0;
     gdi::Region dirty;
