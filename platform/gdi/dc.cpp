@@ -72,12 +72,19 @@ void Dc::Reset() {
     if (touched) {
         static_cast<DcSettings&>(*this) = f;
         touched = false;
+        // Only a DC whose settings changed can have a clip region or a window's.
+        if (!surfaceClip.Empty()) surfaceClip.Clear();
+        if (!clip.Empty()) clip.Clear();
     }
-    static_cast<DcDrawing&>(*this) = f;
+    // Field by field: the next calls read these one at a time, straight from the stores.
+    bitmap = f.bitmap;
+    bitmapHandle = f.bitmapHandle;
+    dirty = true;
+    canvas = Canvas{};
+    single = false;
+    singleRect = RECT{0, 0, 0, 0};
+    effectiveStale = false;
     Changed();
-    // Only a DC whose settings changed can have a clip region or a window's.
-    if (!surfaceClip.Empty()) surfaceClip.Clear();
-    if (!clip.Empty()) clip.Clear();
     if (!effective.Empty()) effective.Clear();
 }
 

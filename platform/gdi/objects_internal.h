@@ -570,7 +570,11 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
     const Canvas& sc = from->canvas;
     const int px = src.X(sx), py = src.Y(sy) + run.skipTop;
     if (px < 0 || py < 0 || px + width > sc.width || py + run.rows > sc.height) return false;
-    run.blocks->push_back(Block{sc.At(px, py), sc.pitch, width, sc.format});
+    // The general way grows the list of blocks; this one only fills it.
+    std::vector<Block>& blocks = *run.blocks;
+    if (blocks.size() == blocks.capacity()) [[unlikely]]
+        return false;
+    blocks.push_back(Block{sc.At(px, py), sc.pitch, width, sc.format});
     *run.chips = *run.chips && width == 16 && sc.format == PixelFormat::Bgrx32;
     ++*run.count;
     *run.shapeRight = tx + width;
