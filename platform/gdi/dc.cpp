@@ -22,6 +22,28 @@ inline const DcState& Fresh() {
     return *fresh;
 }
 
+}  // namespace
+
+[[gnu::always_inline]] inline void Dc::Reset() {
+    const DcState& f = Fresh();
+    if (touched) {
+        static_cast<DcSettings&>(*this) = f;
+        touched = false;
+        // Only a DC whose settings changed can have a clip region or a window's.
+        if (!surfaceClip.Empty()) surfaceClip.Clear();
+        if (!clip.Empty()) clip.Clear();
+    }
+    // What drawing derives (canvas, clip rectangle) is worked out again before it is used.
+    bitmap = f.bitmap;
+    bitmapHandle = f.bitmapHandle;
+    dirty = true;
+    effectiveStale = false;
+    Changed();
+    if (!effective.Empty()) effective.Clear();
+}
+
+namespace {
+
 // A DC in the fresh state, its objects held.
 Dc* TakeDc() {
     Dc* dc = freeDcs;
@@ -67,26 +89,6 @@ Dc* TakeDc() {
 
 }  // namespace
 
-void Dc::Reset() {
-    const DcState& f = Fresh();
-    if (touched) {
-        static_cast<DcSettings&>(*this) = f;
-        touched = false;
-        // Only a DC whose settings changed can have a clip region or a window's.
-        if (!surfaceClip.Empty()) surfaceClip.Clear();
-        if (!clip.Empty()) clip.Clear();
-    }
-    // Field by field: the next calls read these one at a time, straight from the stores.
-    bitmap = f.bitmap;
-    bitmapHandle = f.bitmapHandle;
-    dirty = true;
-    canvas = Canvas{};
-    single = false;
-    singleRect = RECT{0, 0, 0, 0};
-    effectiveStale = false;
-    Changed();
-    if (!effective.Empty()) effective.Clear();
-}
 
 void Dc::Update() {
     dirty = false;
