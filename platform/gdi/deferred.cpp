@@ -67,8 +67,26 @@ constinit Record record;
 
 inline Record& State() { return record; }
 
-// Before anything but the run's own extension changes the list of ops.
+// Writes what the runs added into their entries: before anything reads the ops.
+inline void SyncRuns() {
+    SquareRun& squares = squareRun;
+    if (squares.dc != nullptr && squares.added > 0) {
+        *squares.count += squares.added;
+        *squares.boundsRight = std::min(squares.right, squares.clipRight);
+        squares.added = 0;
+    }
+    CopyRun& copies = copyRun;
+    if (copies.dc != nullptr && copies.added > 0) {
+        *copies.count += copies.added;
+        *copies.shapeRight = copies.right;
+        *copies.boundsRight = copies.right;
+        copies.added = 0;
+    }
+}
+
+// Before anything but the runs' own extension changes the list of ops.
 inline void EndRuns() {
+    SyncRuns();
     squareRun.dc = nullptr;
     copyRun.dc = nullptr;
 }
@@ -321,6 +339,7 @@ void StartSquareRun(const Dc& dc, Op& op) {
     run.clipRight = op.clip.right;
     const int dx = dc.X(0), dy = dc.Y(0);
     run.next = RECT{run.right - 1 - dx, op.shape.top - dy, run.right - 1 + w - dx, op.shape.bottom - dy};
+    run.added = 0;
     run.count = &op.count;
     run.boundsRight = &op.bounds.right;
 }
@@ -329,6 +348,7 @@ void StartSquareRun(const Dc& dc, Op& op) {
 
 bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     if (!Begin(dc)) return false;
+    SyncRuns();
     const RECT& c = dc.singleRect;
     if (!Overlaps(r, c)) return true;
     Record& s = State();
@@ -397,6 +417,8 @@ inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target) {
     run.shapeRight = &op.shape.right;
     run.boundsRight = &op.bounds.right;
     run.chips = &op.chips;
+    run.added = 0;
+    run.right = op.shape.right;
 }
 
 }  // namespace
@@ -406,6 +428,7 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
         src.bitmap->canvas.format == PixelFormat::Mono)
         return false;
     if (!Begin(dst)) return false;
+    SyncRuns();
     const RECT r = Intersect(target, dst.singleRect);
     if (IsEmpty(r)) return true;
     Record& s = State();
@@ -443,6 +466,7 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     if (!dst.surfaceDc || src.surfaceDc || src.bitmap == nullptr || src.bitmap != s.target || s.ops.empty())
         return false;
     const Bitmap* bitmap = s.target;
+    SyncRuns();
     SortIntoBands(s, bitmap->canvas.height);
     // Memory the program can see may hold what it wrote there itself.
     const Base base = bitmap->untouched && !bitmap->exposed ? Base::Zero : Base::FromBitmap;
@@ -464,6 +488,7 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
 }
 
 void FlushDeferred() {
+    SyncRuns();
     Record& s = State();
     if (s.target == nullptr || s.ops.empty()) {
         Clear(s);

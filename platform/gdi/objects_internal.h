@@ -506,6 +506,8 @@ struct SquareRun {
     int step = 0;            // square width - 1: neighbours share a column
     LONG right = 0;          // the right edge of the row so far, in canvas pixels
     LONG clipRight = 0;
+    // Squares added here and not yet written into the record's entry (see SyncRuns).
+    int added = 0;
     int* count = nullptr;
     LONG* boundsRight = nullptr;
 };
@@ -519,8 +521,7 @@ inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom
         right != run.next.right || bottom != run.next.bottom)
         return false;
     run.right += run.step;
-    ++*run.count;
-    *run.boundsRight = std::min(run.right, run.clipRight);
+    run.added++;
     run.next.left += run.step;
     run.next.right += run.step;
     return true;
@@ -546,6 +547,9 @@ struct CopyRun {
     int rows = 0;           // rows that remain
     LONG clipRight = 0;     // canvas pixels
     std::vector<Block>* blocks = nullptr;
+    // Blocks added here, and the row's right edge, not yet written into the record's entry.
+    int added = 0;
+    LONG right = 0;
     int* count = nullptr;
     LONG* shapeRight = nullptr;
     LONG* boundsRight = nullptr;
@@ -576,9 +580,8 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
         return false;
     blocks.push_back(Block{sc.At(px, py), sc.pitch, width, sc.format});
     *run.chips = *run.chips && width == 16 && sc.format == PixelFormat::Bgrx32;
-    ++*run.count;
-    *run.shapeRight = tx + width;
-    *run.boundsRight = tx + width;
+    run.added++;
+    run.right = tx + width;
     run.nextX = x + width;
     return true;
 }

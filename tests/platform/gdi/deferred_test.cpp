@@ -232,6 +232,23 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync) {
         }
         sync();
     }
+    // The picture ends on a row still being extended, squares or chips by the seed, so that
+    // the window reads a record whose last entry is still growing.
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    SelectObject(dc, pens[0]);
+    for (int k = 0; k < 8; k++) {
+        const int left = 10 + 16 * k;
+        if (seed % 2 == 0) {
+            Rectangle(dc, left, 120, left + 17, 137);
+        } else {
+            HDC chip = CreateCompatibleDC(dc);
+            SelectObject(chip, chips.bitmaps[k % 5]);
+            BitBlt(dc, left, 120, 16, 16, chip, 0, 0, SRCCOPY);
+            DeleteDC(chip);
+        }
+        sync();
+    }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     for (HPEN pen : pens) DeleteObject(pen);
