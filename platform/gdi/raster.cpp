@@ -100,12 +100,18 @@ namespace {
 
 }  // namespace
 
-BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
+// A renderer calls Rectangle tens of thousands of times a paint, nearly always for the next
+// square of a row: where the build optimises across files, the check goes into the caller.
+// The compiler only warns that it may not always manage to.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr) return FALSE;
     if (ExtendSquares(*dc, left, top, right, bottom)) return TRUE;
     return DrawRectangle(dc, left, top, right, bottom);
 }
+#pragma GCC diagnostic pop
 
 int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle) {
     Dc* dc = GetDc(handle);
