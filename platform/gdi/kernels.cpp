@@ -186,8 +186,13 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
     // The outline columns inside the clip, for squares without a fill.
     int firstColumn = 0, lastColumn = -1;
     if (middle == nullptr && stride > 0) {
-        firstColumn = r.left <= left ? 0 : (r.left - left + stride - 1) / stride;
-        lastColumn = (r.right - 1 - left) / stride;
+        // Cells are 16 pixels apart, a power of two: a shift instead of a division, which
+        // costs as much as the rest of a short call.
+        const bool power = (stride & (stride - 1)) == 0;
+        const int shift = power ? __builtin_ctz(static_cast<unsigned>(stride)) : 0;
+        auto divide = [&](int n) { return power ? n >> shift : n / stride; };  // n >= 0
+        firstColumn = r.left <= left ? 0 : divide(r.left - left + stride - 1);
+        lastColumn = divide(r.right - 1 - left);
     }
     for (int y = r.top; y < r.bottom; y++) {
         if (y == first.top || y == first.bottom - 1) {
