@@ -78,8 +78,8 @@ inline void SyncRuns() {
     CopyRun& copies = copyRun;
     if (copies.dc != nullptr && copies.added > 0) {
         *copies.count += copies.added;
-        *copies.shapeRight = copies.right;
-        *copies.boundsRight = copies.right;
+        *copies.shapeRight = copies.nextX + copies.dx;
+        *copies.boundsRight = copies.nextX + copies.dx;
         copies.added = 0;
     }
 }
@@ -406,19 +406,19 @@ inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target) {
     CopyRun& run = copyRun;
     run.dc = &dc;
     run.stamp = dc.stamp;
+    run.dx = dx;
     run.y = static_cast<int>(target.top) - dy;
     run.height = static_cast<int>(target.bottom - target.top);
     run.nextX = static_cast<int>(op.shape.right) - dx;
+    run.clipRight = static_cast<int>(dc.singleRect.right) - dx;
     run.skipTop = static_cast<int>(op.shape.top - target.top);
     run.rows = static_cast<int>(op.shape.bottom - op.shape.top);
-    run.clipRight = dc.singleRect.right;
+    run.chips = op.chips;
     run.blocks = &State().blocks;
+    run.added = 0;
     run.count = &op.count;
     run.shapeRight = &op.shape.right;
     run.boundsRight = &op.bounds.right;
-    run.chips = &op.chips;
-    run.added = 0;
-    run.right = op.shape.right;
 }
 
 }  // namespace

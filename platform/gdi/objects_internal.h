@@ -541,19 +541,19 @@ struct Block {
 struct CopyRun {
     const Dc* dc = nullptr;  // the DC it was recorded through, with its stamp then
     uint64_t stamp = 0;
+    int dx = 0;             // the DC's coordinates to canvas pixels, while the stamp holds
     int y = 0, height = 0;  // the blocks' rows before clipping, in the DC's coordinates
     int nextX = 0;          // where the next block starts, in the DC's coordinates
+    int clipRight = 0;      // the right edge of the clip, in the DC's coordinates
     int skipTop = 0;        // rows clipped away above the blocks
     int rows = 0;           // rows that remain
-    LONG clipRight = 0;     // canvas pixels
+    bool chips = false;     // every block so far is 16 pixels of 32 bits; so must the next be
     std::vector<Block>* blocks = nullptr;
-    // Blocks added here, and the row's right edge, not yet written into the record's entry.
+    // Blocks added here, not yet written into the record's entry with its new right edge.
     int added = 0;
-    LONG right = 0;
     int* count = nullptr;
     LONG* shapeRight = nullptr;
     LONG* boundsRight = nullptr;
-    bool* chips = nullptr;  // whether every block is 16 pixels of 32 bits
 };
 extern CopyRun copyRun;
 
@@ -563,25 +563,22 @@ extern CopyRun copyRun;
 inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy) {
     CopyRun& run = copyRun;
     if (run.dc != &dst || run.stamp != dst.stamp || x != run.nextX || y != run.y || height != run.height ||
-        width <= 0)
+        width <= 0 || x + width > run.clipRight || (run.chips && width != 16))
         return false;
-    const int tx = dst.X(x);
-    if (tx + width > run.clipRight) return false;
-    // A memory DC copies from its bitmap's pixels whatever else it holds; a window's DC has no
-    // bitmap and goes the general way.
+    // From a bitmap of 32 bits in a DC whose settings are a fresh one's (no viewport), as a
+    // renderer's chip DCs are; anything else goes the general way.
     const Bitmap* from = src.bitmap;
-    if (from == nullptr || from == dst.bitmap || from->canvas.format == PixelFormat::Mono) return false;
+    if (src.touched || from == nullptr || from == dst.bitmap || from->canvas.format != PixelFormat::Bgrx32)
+        return false;
     const Canvas& sc = from->canvas;
-    const int px = src.X(sx), py = src.Y(sy) + run.skipTop;
-    if (px < 0 || py < 0 || px + width > sc.width || py + run.rows > sc.height) return false;
+    const int py = sy + run.skipTop;
+    if (sx < 0 || py < 0 || sx + width > sc.width || py + run.rows > sc.height) return false;
     // The general way grows the list of blocks; this one only fills it.
     std::vector<Block>& blocks = *run.blocks;
     if (blocks.size() == blocks.capacity()) [[unlikely]]
         return false;
-    blocks.push_back(Block{sc.At(px, py), sc.pitch, width, sc.format});
-    *run.chips = *run.chips && width == 16 && sc.format == PixelFormat::Bgrx32;
+    blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
     run.added++;
-    run.right = tx + width;
     run.nextX = x + width;
     return true;
 }
