@@ -24,15 +24,24 @@ inline const DcState& Fresh() {
 
 }  // namespace
 
+namespace {
+
+// The settings of a DC that changed them, back to a fresh DC's; out of line, so that the
+// common case of a DC that only held a bitmap stays short.
+[[gnu::noinline]] void ResetSettings(Dc& dc, const DcState& f) {
+    static_cast<DcSettings&>(dc) = f;
+    dc.touched = false;
+    // Only a DC whose settings changed can have a clip region or a window's.
+    if (!dc.surfaceClip.Empty()) dc.surfaceClip.Clear();
+    if (!dc.clip.Empty()) dc.clip.Clear();
+}
+
+}  // namespace
+
 [[gnu::always_inline]] inline void Dc::Reset() {
     const DcState& f = Fresh();
-    if (touched) {
-        static_cast<DcSettings&>(*this) = f;
-        touched = false;
-        // Only a DC whose settings changed can have a clip region or a window's.
-        if (!surfaceClip.Empty()) surfaceClip.Clear();
-        if (!clip.Empty()) clip.Clear();
-    }
+    if (touched) [[unlikely]]
+        ResetSettings(*this, f);
     // What drawing derives (canvas, clip rectangle) is worked out again before it is used.
     bitmap = f.bitmap;
     bitmapHandle = f.bitmapHandle;
@@ -60,12 +69,15 @@ Dc* TakeDc() {
 
 // Takes everything out of the DC, as DeleteDC does before the DC goes away. Settings never
 // touched hold the stock objects, which are not counted.
+[[gnu::noinline]] void ReleaseSettingsObjects(Dc& dc) {
+    if (dc.pen != nullptr) Unhold(dc.pen);
+    if (dc.brush != nullptr) Unhold(dc.brush);
+    if (dc.font != nullptr) Unhold(dc.font);
+}
+
 [[gnu::always_inline]] inline void ReleaseSelections(Dc& dc) {
-    if (dc.touched) {
-        if (dc.pen != nullptr) Unhold(dc.pen);
-        if (dc.brush != nullptr) Unhold(dc.brush);
-        if (dc.font != nullptr) Unhold(dc.font);
-    }
+    if (dc.touched) [[unlikely]]
+        ReleaseSettingsObjects(dc);
     if (dc.bitmap != nullptr) {
         Unhold(dc.bitmap);
         if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
