@@ -21,17 +21,25 @@ struct CellRange {
     int firstColumn, endColumn, firstRow, endRow;
 };
 
+// The square of cell c spans content pixels 16c + 3 ... 16c + 19: it reaches a bitmap that
+// shows content pixels scroll ... scroll + extent - 1 when 16c + 19 >= scroll and
+// 16c + 3 < scroll + extent.
 int FirstReaching(int scroll)
 {
-    // The square of cell c spans content pixels 16c + 3 ... 16c + 19.
-    int first = (scroll - VIEW_MARGIN - CELL_PITCH) / CELL_PITCH;
-    return std::max(first, 0);
+    int last = scroll - VIEW_MARGIN - CELL_PITCH;  // 16c must be at least this
+    if (last <= 0) {
+        return 0;
+    }
+    return (last + CELL_PITCH - 1) / CELL_PITCH;
 }
 
 int EndReaching(int scroll, int extent, int cells)
 {
-    int end = (scroll + extent - VIEW_MARGIN) / CELL_PITCH + 1;
-    return std::clamp(end, 0, cells);
+    int below = scroll + extent - VIEW_MARGIN;  // 16c must be less than this
+    if (below <= 0) {
+        return 0;
+    }
+    return std::min((below - 1) / CELL_PITCH + 1, cells);
 }
 
 CellRange VisibleCells(int width, int height)

@@ -116,4 +116,70 @@ TEST_F(MapRendering, SelectionAndBandOutlinesShowInSelectModeOnly)
     EXPECT_EQ(ViewPixel(CellX(10), CellY(2) + 8), GRID);
 }
 
+// The paint leaves out the cells whose square lies wholly outside the view; scrolled to any
+// pixel, the edges must still show every cell that reaches them. On an empty map in select mode
+// with every fourth cell or so selected, each view pixel's colour follows from its place in
+// the content alone: a line is blue where a selected cell's outline runs, since the selection
+// outlines come last, and grid-coloured otherwise. A cell whose only visible pixels are its
+// right or bottom line shows just through that colour.
+bool EdgeCellSelected(int column, int row) { return (column * 7 + row * 3) % 4 == 0; }
+
+uint32_t EdgeMapPixel(int contentX, int contentY, int cells)
+{
+    const int end = 16 * cells + 3;  // the last outline line
+    if (contentX < 3 || contentY < 3 || contentX > end || contentY > end) {
+        return BLACK;
+    }
+    const int column = (contentX - 3) / 16, row = (contentY - 3) / 16;
+    const bool onColumnLine = (contentX - 3) % 16 == 0, onRowLine = (contentY - 3) % 16 == 0;
+    if (!onColumnLine && !onRowLine) {
+        return CELL_GREY;
+    }
+    // The cells whose square holds the pixel: a line belongs to the cells on both sides.
+    for (int c = onColumnLine ? column - 1 : column; c <= column; c++) {
+        for (int r = onRowLine ? row - 1 : row; r <= row; r++) {
+            if (c >= 0 && r >= 0 && c < cells && r < cells && EdgeCellSelected(c, r)) {
+                return BLUE;
+            }
+        }
+    }
+    return GRID;
+}
+
+TEST(MapRenderingEdges, EveryScrollPositionShowsTheCellsThatReachTheEdges)
+{
+    headless::Start({WriteMap("edges.map", MAP_MAX_SIDE, MAP_MAX_SIDE, {})});
+    ASSERT_NE(MainSurface(), 0u);
+    for (int row = 0; row < MAP_MAX_SIDE; row++) {
+        for (int column = 0; column < MAP_MAX_SIDE; column++) {
+            SelectionMask[row * MAP_MAX_SIDE + column] = EdgeCellSelected(column, row) ? 1 : 0;
+        }
+    }
+    EditMode = MODE_SELECT;
+    const int width = ViewWidth, height = ViewHeight;
+    const int content = 16 * MAP_MAX_SIDE + 2 * 3;
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 40);
+    const int offsets[] = {0, 1, 2, 3, 4, 15, 16, 17, 18, 19, 20, 21, 34, 35, 36};
+    for (int offset : offsets) {
+        for (bool fromEnd : {false, true}) {
+            const int x = fromEnd ? content - width - offset : offset;
+            const int y = fromEnd ? content - height - offset : offset + 5;
+            ScrollX = x;
+            ScrollY = y;
+            RepaintView();
+            headless::RunUntilIdle();
+            for (int edge = 0; edge < 20; edge++) {
+                for (int along = 0; along < 40; along++) {
+                    for (auto [vx, vy] : {std::pair{edge, along}, std::pair{width - 1 - edge, along},
+                                          std::pair{along, edge}, std::pair{along, height - 1 - edge}}) {
+                        ASSERT_EQ(ViewPixel(vx, vy), EdgeMapPixel(x + vx, y + vy, MAP_MAX_SIDE))
+                            << "scrolled to " << x << "," << y << ", view pixel " << vx << "," << vy;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
