@@ -298,6 +298,21 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
         }
     }
 }
+
+// Rows of any width, ANDed with mask: eight pixels at a time, then the rest one by one.
+__attribute__((target("avx"))) void MaskedRowsAvx(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from,
+                                                  ptrdiff_t fromPitch, int pixels, int rows, uint32_t mask) {
+    const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
+    for (int i = 0; i < rows; i++) {
+        uint32_t* t = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to) + i * toPitch);
+        const uint32_t* f = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
+        int x = 0;
+        for (; x + 8 <= pixels; x += 8)
+            _mm256_storeu_ps(reinterpret_cast<float*>(t + x),
+                             _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(f + x)), m));
+        for (; x < pixels; x++) t[x] = f[x] & mask;
+    }
+}
 #endif
 
 }  // namespace
@@ -331,6 +346,11 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
     if (avx && pixels == 16) {
         Copy64Avx(reinterpret_cast<uint8_t*>(to), toPitch, reinterpret_cast<const uint8_t*>(from), fromPitch, rows,
                   mask);
+        return;
+    }
+    if (avx) {
+        // The cut chips at the edges of a view: part of a row, eight pixels at a time.
+        MaskedRowsAvx(to, toPitch, from, fromPitch, pixels, rows, mask);
         return;
     }
 #endif
