@@ -236,20 +236,14 @@ public:
         const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
         Slot& s = slots_[slot];
         s.object = nullptr;
+        // Generation 0 is never handed out, so a handle forged as all zero bits never matches.
         s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
         free_[freeCount_++] = slot;
         return true;
     }
     Object* Take(HGDIOBJ handle) {
         Object* object = Get(handle);
-        if (object == nullptr || (freeCount_ == freeCapacity_ && !GrowFree())) return nullptr;
-        const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
-        Slot& s = slots_[slot];
-        s.object = nullptr;
-        // Generation 0 is never handed out, so a handle forged as all zero bits never matches.
-        s.generation = s.generation == 0xFFFFFFFFu ? 1 : s.generation + 1;
-        free_[freeCount_++] = slot;
-        return object;
+        return object != nullptr && Retire(handle) ? object : nullptr;
     }
 
     Object* Get(HGDIOBJ handle) const {
