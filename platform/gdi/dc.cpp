@@ -169,10 +169,40 @@ HDC WINAPI CreateCompatibleDC(HDC reference) {
     return handle;
 }
 
-BOOL WINAPI DeleteDC(HDC handle) {
+namespace {
+
+[[gnu::noinline]] BOOL DeleteAnyDc(HDC handle) {
     Dc* dc = GetDc(handle);
     if (dc == nullptr || dc->surfaceDc) return FALSE;
     return Recycle(dc, handle) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WINAPI DeleteDC(HDC handle) {
+    // The common case first, in few steps: a DC just used, that held a bitmap and changed
+    // none of its settings, as a renderer's chip DCs are. It goes back on the free list with
+    // its bitmap taken out; everything else goes the general way.
+    DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
+    Dc* dc = e.dc;
+    if (e.handle != handle || dc == nullptr || dc->surfaceDc || dc->touched || fresh == nullptr ||
+        freeDcCount == MAX_FREE_DCS || !dc->effective.Empty() || !Objects().RetiresWithoutGrowing()) [[unlikely]]
+        return DeleteAnyDc(handle);
+    Objects().Retire(handle);
+    e = DcCacheEntry{};
+    if (Bitmap* b = dc->bitmap) {
+        Unhold(b);
+        if (b->owner == dc) b->owner = nullptr;
+    }
+    dc->bitmap = fresh->bitmap;
+    dc->bitmapHandle = fresh->bitmapHandle;
+    dc->dirty = true;
+    dc->effectiveStale = false;
+    dc->Changed();
+    dc->nextFree = freeDcs;
+    freeDcs = dc;
+    freeDcCount++;
+    return TRUE;
 }
 
 int WINAPI SelectClipRgn(HDC handle, HRGN region) {

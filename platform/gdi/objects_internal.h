@@ -241,6 +241,8 @@ public:
         free_[freeCount_++] = slot;
         return true;
     }
+    // Whether Retire can take a handle without growing its list of free slots.
+    bool RetiresWithoutGrowing() const { return freeCount_ < freeCapacity_; }
     Object* Take(HGDIOBJ handle) {
         Object* object = Get(handle);
         return object != nullptr && Retire(handle) ? object : nullptr;
