@@ -36,18 +36,30 @@ namespace {
     if (!dc.clip.Empty()) dc.clip.Clear();
 }
 
+// A fresh DC's bitmap again. What drawing derives from it (canvas, clip rectangle) is worked
+// out again before it is used; the effective clip region is the caller's to clear.
+inline void ResetDrawing(Dc& dc, const DcState& f) {
+    dc.bitmap = f.bitmap;
+    dc.bitmapHandle = f.bitmapHandle;
+    dc.dirty = true;
+    dc.effectiveStale = false;
+    dc.Changed();
+}
+
+// A DC whose handle is retired and whose state is fresh goes on the free list.
+inline void KeepForReuse(Dc* dc) {
+    dc->nextFree = freeDcs;
+    freeDcs = dc;
+    freeDcCount++;
+}
+
 }  // namespace
 
 [[gnu::always_inline]] inline void Dc::Reset() {
     const DcState& f = Fresh();
     if (touched) [[unlikely]]
         ResetSettings(*this, f);
-    // What drawing derives (canvas, clip rectangle) is worked out again before it is used.
-    bitmap = f.bitmap;
-    bitmapHandle = f.bitmapHandle;
-    dirty = true;
-    effectiveStale = false;
-    Changed();
+    ResetDrawing(*this, f);
     if (!effective.Empty()) effective.Clear();
 }
 
@@ -93,9 +105,7 @@ Dc* TakeDc() {
         return true;
     }
     dc->Reset();
-    dc->nextFree = freeDcs;
-    freeDcs = dc;
-    freeDcCount++;
+    KeepForReuse(dc);
     return true;
 }
 
@@ -190,18 +200,9 @@ BOOL WINAPI DeleteDC(HDC handle) {
         return DeleteAnyDc(handle);
     Objects().Retire(handle);
     e = DcCacheEntry{};
-    if (Bitmap* b = dc->bitmap) {
-        Unhold(b);
-        if (b->owner == dc) b->owner = nullptr;
-    }
-    dc->bitmap = fresh->bitmap;
-    dc->bitmapHandle = fresh->bitmapHandle;
-    dc->dirty = true;
-    dc->effectiveStale = false;
-    dc->Changed();
-    dc->nextFree = freeDcs;
-    freeDcs = dc;
-    freeDcCount++;
+    ReleaseSelections(*dc);
+    ResetDrawing(*dc, *fresh);
+    KeepForReuse(dc);
     return TRUE;
 }
 
