@@ -225,7 +225,10 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
         if (first < end)
             CopyChipRows(outRow + (op.shape.left + first * CHIP - dx) * 4, out.pitch, blocks + first, end - first,
                          line, rows, mask);
-        if (to % CHIP != 0 && end >= first) copyPart(blocks[end], op.shape.left + end * CHIP, op.shape.left + end * CHIP, piece.right);
+        if (to % CHIP != 0 && end >= first) {
+            const int x = op.shape.left + end * CHIP;
+            copyPart(blocks[end], x, x, piece.right);
+        }
         return;
     }
     int b = 0, x = op.shape.left;

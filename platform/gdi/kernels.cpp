@@ -230,16 +230,14 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
 namespace {
 
 #ifdef ZANSO_GDI_X86
-// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row,
-// with the top bytes cleared on the way when asked.
+// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
 __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
-                                              ptrdiff_t fromPitch, int rows, uint32_t mask) {
-    const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
+                                              ptrdiff_t fromPitch, int rows) {
     for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
-        const __m256 a = _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(from)), m);
-        const __m256 b = _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(from + 32)), m);
-        _mm256_storeu_ps(reinterpret_cast<float*>(to), a);
-        _mm256_storeu_ps(reinterpret_cast<float*>(to + 32), b);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
     }
 }
 #endif
@@ -251,7 +249,7 @@ void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t f
 #ifdef ZANSO_GDI_X86
         static const bool avx = __builtin_cpu_supports("avx");
         if (avx) {
-            Copy64Avx(to, toPitch, from, fromPitch, rows, 0xFFFFFFFF);
+            Copy64Avx(to, toPitch, from, fromPitch, rows);
             return;
         }
 #endif
@@ -343,13 +341,8 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
     }
 #ifdef ZANSO_GDI_X86
     static const bool avx = __builtin_cpu_supports("avx");
-    if (avx && pixels == 16) {
-        Copy64Avx(reinterpret_cast<uint8_t*>(to), toPitch, reinterpret_cast<const uint8_t*>(from), fromPitch, rows,
-                  mask);
-        return;
-    }
     if (avx) {
-        // The cut chips at the edges of a view: part of a row, eight pixels at a time.
+        // Whole and cut chips alike: eight pixels at a time.
         MaskedRowsAvx(to, toPitch, from, fromPitch, pixels, rows, mask);
         return;
     }

@@ -286,7 +286,8 @@ std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits,
 
 TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce) {
     Chips chips;
-    const std::vector<std::vector<RECT>> visibles = {{RECT{0, 0, W, H}}, {RECT{3, 0, 150, 70}, RECT{100, 90, 299, 200}}};
+    const std::vector<std::vector<RECT>> visibles = {{RECT{0, 0, W, H}},
+                                                     {RECT{3, 0, 150, 70}, RECT{100, 90, 299, 200}}};
     for (unsigned seed = 1; seed <= 12; seed++) {
         const int bits = seed % 3 == 0 ? 32 : 24;
         const std::vector<RECT>& visible = visibles[seed % 2];
