@@ -12,7 +12,10 @@ namespace {
 
 using CommandHandler = void (*)();
 
-void CommandExit() { SendMessageA(MainWindow, WM_CLOSE, 0, 0); }
+void CommandExit()
+{
+    SendMessageA(MainWindow, WM_CLOSE, 0, 0);
+}
 
 void CommandGrid()
 {

@@ -112,8 +112,8 @@ void RegisterChildClass(const char* className, WNDPROC procedure)
 HWND CreateChildWindow(HWND parent, const char* className, int width, int height, DWORD exStyle)
 {
     HMENU id = (HMENU)(INT_PTR)(VIEW_CONTROL_ID + 4 * ChildWindowCount);
-    HWND child = CreateWindowExA(exStyle, className, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
-                                 height, parent, id, GetModuleHandleA(nullptr), nullptr);
+    HWND child = CreateWindowExA(exStyle, className, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                 width, height, parent, id, GetModuleHandleA(nullptr), nullptr);
     ChildWindowCount++;
     return child;
 }

@@ -53,8 +53,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MAIN_MENU));
     int frame = GetSystemMetrics(SM_CXFRAME);
     HWND window = CreateWindowExA(0, MAIN_CLASS, "Zanso", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, MAIN_CLIENT_WIDTH + 2 * frame, MAIN_OUTER_HEIGHT,
-                                  nullptr, menu, instance, nullptr);
+                                  CW_USEDEFAULT, CW_USEDEFAULT, MAIN_CLIENT_WIDTH + 2 * frame,
+                                  MAIN_OUTER_HEIGHT, nullptr, menu, instance, nullptr);
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -99,9 +99,11 @@ int main(int argc, char** argv)
             sizes.push_back(mb);
         }
         double ms = Median(times), mb = Median(sizes);
-        std::printf("%-22s painted window %6.1f ms (target %.0f, ratio %.2f)  resident %5.1f MB (target %.0f, ratio %.2f)\n",
-                    withMap ? "400 x 400 map loaded:" : "no map:", ms, TARGET_MS, ms / TARGET_MS, mb, TARGET_MB,
-                    mb / TARGET_MB);
+        std::printf(
+            "%-22s painted window %6.1f ms (target %.0f, ratio %.2f)  resident %5.1f MB (target %.0f, ratio "
+            "%.2f)\n",
+            withMap ? "400 x 400 map loaded:" : "no map:", ms, TARGET_MS, ms / TARGET_MS, mb, TARGET_MB,
+            mb / TARGET_MB);
         failures += (ms > TARGET_MS || mb > TARGET_MB) ? 1 : 0;
     }
     unlink(map.c_str());

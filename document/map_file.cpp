@@ -21,7 +21,8 @@ constexpr int NEW_FILE_ATTEMPTS = 100;
 int ReadInt32(const unsigned char* bytes)
 {
     unsigned int value = static_cast<unsigned int>(bytes[0]) | static_cast<unsigned int>(bytes[1]) << 8 |
-                         static_cast<unsigned int>(bytes[2]) << 16 | static_cast<unsigned int>(bytes[3]) << 24;
+                         static_cast<unsigned int>(bytes[2]) << 16 |
+                         static_cast<unsigned int>(bytes[3]) << 24;
     return static_cast<int>(value);
 }
 
@@ -90,8 +91,8 @@ bool WriteAndClose(HANDLE file)
 // or CurrentPath itself when nothing exists there yet.
 bool ResolveSaveTarget(char* target, bool* exists)
 {
-    HANDLE probe = CreateFileA(CurrentPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe = CreateFileA(CurrentPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             return false;
@@ -116,7 +117,8 @@ HANDLE CreateFileBeside(const char* target, char* name)
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             return file;
         }
@@ -128,8 +130,8 @@ HANDLE CreateFileBeside(const char* target, char* name)
 // and written where it stands, as a plain overwrite would.
 bool SaveInPlace(const char* target)
 {
-    HANDLE file = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -163,15 +165,16 @@ void UpdateTitle()
 bool LoadMapFile()
 {
     UpdateTitle();
-    HANDLE file =
-        CreateFileA(CurrentPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(CurrentPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     // The whole header is checked before anything changes, so a refused file leaves the
     // map, its size, the selection and the journal exactly as they were.
     unsigned char header[MAP_FILE_HEADER_SIZE];
-    if (!ReadExactly(file, header, sizeof(header)) || memcmp(header, MAP_FILE_MAGIC, sizeof(MAP_FILE_MAGIC)) != 0) {
+    if (!ReadExactly(file, header, sizeof(header)) ||
+        memcmp(header, MAP_FILE_MAGIC, sizeof(MAP_FILE_MAGIC)) != 0) {
         CloseHandle(file);
         return false;
     }
@@ -188,7 +191,8 @@ bool LoadMapFile()
     bool complete = ReadRows(file);
     CloseHandle(file);
     if (ViewWindow != nullptr) {
-        SetViewExtent(ViewWindow, MapWidth * CELL_PITCH + 2 * VIEW_MARGIN, MapHeight * CELL_PITCH + 2 * VIEW_MARGIN);
+        SetViewExtent(ViewWindow, MapWidth * CELL_PITCH + 2 * VIEW_MARGIN,
+                      MapHeight * CELL_PITCH + 2 * VIEW_MARGIN);
         RepaintView();
     }
     return complete;
@@ -217,8 +221,9 @@ bool SaveMapFile()
         return false;
     }
     // ReplaceFileA keeps the target's permission bits; a new name simply takes the file.
-    BOOL replaced = exists ? ReplaceFileA(target, newFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
-                           : MoveFileExA(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    BOOL replaced = exists
+                        ? ReplaceFileA(target, newFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                        : MoveFileExA(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced) {
         DeleteFileA(newFile);
         return false;

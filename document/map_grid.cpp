@@ -66,9 +66,15 @@ void ClearMap()
     RepaintView();
 }
 
-bool HasSelection() { return AnyInUse(SelectionMask); }
+bool HasSelection()
+{
+    return AnyInUse(SelectionMask);
+}
 
-bool HasClip() { return AnyInUse(ClipMask); }
+bool HasClip()
+{
+    return AnyInUse(ClipMask);
+}
 
 void SelectAll()
 {

@@ -22,7 +22,10 @@ int UndoCount = 0;
 // Records that Redo can re-apply: the slots above UndoTop, in the order of their changes.
 int RedoCount = 0;
 
-int NextSlot(int slot) { return slot == UNDO_CAPACITY - 1 ? 0 : slot + 1; }
+int NextSlot(int slot)
+{
+    return slot == UNDO_CAPACITY - 1 ? 0 : slot + 1;
+}
 
 // Swaps the value kept in a record with the value of its cell, which is what both Undo and
 // Redo do: applying a record twice gives back the cell and the record as they were.

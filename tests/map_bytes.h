@@ -40,7 +40,8 @@ inline std::string WriteMap(const std::string& folder, const std::string& name, 
     mkdir(own.c_str(), 0700);
     std::string path = own + name;
     std::vector<unsigned char> bytes = MapBytes(width, height, cells);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     return path;
 }
 

@@ -48,11 +48,20 @@ CellRange VisibleCells(int width, int height)
                      EndReaching(ScrollY, height, MapHeight)};
 }
 
-int CellLeft(int column) { return column * CELL_PITCH + VIEW_MARGIN - ScrollX; }
-int CellTop(int row) { return row * CELL_PITCH + VIEW_MARGIN - ScrollY; }
+int CellLeft(int column)
+{
+    return column * CELL_PITCH + VIEW_MARGIN - ScrollX;
+}
+int CellTop(int row)
+{
+    return row * CELL_PITCH + VIEW_MARGIN - ScrollY;
+}
 
 // Every outline of a cell is the 17 x 17 square at its place.
-void OutlineCell(HDC dc, int x, int y) { Rectangle(dc, x, y, x + CELL_PITCH + 1, y + CELL_PITCH + 1); }
+void OutlineCell(HDC dc, int x, int y)
+{
+    Rectangle(dc, x, y, x + CELL_PITCH + 1, y + CELL_PITCH + 1);
+}
 
 void DrawChip(HDC dc, int x, int y, int value)
 {

@@ -33,8 +33,8 @@ int ApplyScrollInfo(HWND view, int bar, SCROLLINFO* info)
 // Moves the window's contents to the positions the bars now hold.
 void FollowScrollPositions(HWND view)
 {
-    ScrollWindowEx(view, LastScrollX - ScrollX, LastScrollY - ScrollY, nullptr, nullptr, nullptr,
-                   nullptr, SW_INVALIDATE);
+    ScrollWindowEx(view, LastScrollX - ScrollX, LastScrollY - ScrollY, nullptr, nullptr, nullptr, nullptr,
+                   SW_INVALIDATE);
     LastScrollX = ScrollX;
     LastScrollY = ScrollY;
 }

@@ -44,12 +44,12 @@ struct Event {
         Text,         // text: UTF-8 typed by the user
         FocusIn,
         FocusOut,
-        Resize,       // width, height: the surface's new pixel size, set by the user or the system
-        Moved,        // x, y: the surface's new screen position
-        CloseRequest, // the close box or the system's close action
-        Expose,       // the surface must be presented again in full
-        DropFiles,    // x, y, files: UTF-8 paths dropped on the surface
-        Wakeup,       // one of the extra file descriptors is readable (surface is 0)
+        Resize,        // width, height: the surface's new pixel size, set by the user or the system
+        Moved,         // x, y: the surface's new screen position
+        CloseRequest,  // the close box or the system's close action
+        Expose,        // the surface must be presented again in full
+        DropFiles,     // x, y, files: UTF-8 paths dropped on the surface
+        Wakeup,        // one of the extra file descriptors is readable (surface is 0)
     };
     Type type = None;
     SurfaceId surface = 0;

@@ -6,7 +6,13 @@ namespace {
 Backend* Selected = nullptr;
 }
 
-Backend* Current() { return Selected; }
-void Select(Backend* b) { Selected = b; }
+Backend* Current()
+{
+    return Selected;
+}
+void Select(Backend* b)
+{
+    Selected = b;
+}
 
 }  // namespace backend

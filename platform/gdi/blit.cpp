@@ -6,24 +6,32 @@ namespace gdi {
 
 namespace {
 
-bool UsesSource(DWORD rop) {
+bool UsesSource(DWORD rop)
+{
     return rop == SRCCOPY || rop == NOTSRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT;
 }
 
-uint32_t Combine(DWORD rop, uint32_t s, uint32_t d) {
+uint32_t Combine(DWORD rop, uint32_t s, uint32_t d)
+{
     switch (rop) {
-        case NOTSRCCOPY: return ~s & 0xFFFFFF;
-        case SRCAND: return s & d;
-        case SRCPAINT: return s | d;
-        case SRCINVERT: return s ^ d;
-        default: return s;
+    case NOTSRCCOPY:
+        return ~s & 0xFFFFFF;
+    case SRCAND:
+        return s & d;
+    case SRCPAINT:
+        return s | d;
+    case SRCINVERT:
+        return s ^ d;
+    default:
+        return s;
     }
 }
 
 }  // namespace
 
-void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int dy, int sx, int sy, int w, int h,
-               DWORD rop) {
+void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int dy, int sx, int sy, int w,
+               int h, DWORD rop)
+{
     const Canvas& d = dst.canvas;
     // Rows go bottom to top when a block moves down within one canvas, so no source row is
     // overwritten before it is read.
@@ -35,7 +43,9 @@ void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int 
         return;
     }
     if (rop == SRCCOPY && s.format != PixelFormat::Mono && d.format != PixelFormat::Mono && d.top != s.top) {
-        for (int i = 0; i < h; i++) ConvertPixels(d.At(dx, dy + i), d.format, s.At(sx, sy + i), s.format, w);
+        for (int i = 0; i < h; i++) {
+            ConvertPixels(d.At(dx, dy + i), d.format, s.At(sx, sy + i), s.format, w);
+        }
         return;
     }
 
@@ -51,17 +61,22 @@ void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int 
         const int row = upward ? h - 1 - i : i;
         for (int x = 0; x < w; x++) {
             uint32_t v = ReadXrgb(s, sx + x, sy + row);
-            if (monoToColor) v = v != 0 ? back : fore;
-            if (colorToMono) v = v == sourceBackXrgb ? 0xFFFFFF : 0;
+            if (monoToColor) {
+                v = v != 0 ? back : fore;
+            }
+            if (colorToMono) {
+                v = v == sourceBackXrgb ? 0xFFFFFF : 0;
+            }
             line[static_cast<size_t>(x)] = v;
         }
         // The whole source row is read before any of it is written, for blits within a row.
         for (int x = 0; x < w; x++) {
             const uint32_t v = Combine(rop, line[static_cast<size_t>(x)], ReadXrgb(d, dx + x, dy + row));
-            if (d.format == PixelFormat::Mono)
+            if (d.format == PixelFormat::Mono) {
                 d.At(dx + x, dy + row)[0] = v != 0 ? 1 : 0;
-            else
+            } else {
                 WriteXrgb(d, dx + x, dy + row, v);
+            }
         }
     }
 }
@@ -72,32 +87,42 @@ using namespace gdi;
 
 namespace {
 
-[[gnu::noinline]] BOOL Blit(Dc* dst, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                            DWORD rop) {
+[[gnu::noinline]] BOOL Blit(Dc* dst, int x, int y, int width, int height, HDC source, int sourceX,
+                            int sourceY, DWORD rop)
+{
     dst->Prepare();
     const RECT target{dst->X(x), dst->Y(y), dst->X(x) + width, dst->Y(y) + height};
-    if (!UsesSource(rop)) return PatternBlit(*dst, target, rop) ? TRUE : FALSE;
+    if (!UsesSource(rop)) {
+        return PatternBlit(*dst, target, rop) ? TRUE : FALSE;
+    }
     Dc* src = GetDc(source);
-    if (src == nullptr) return FALSE;
+    if (src == nullptr) {
+        return FALSE;
+    }
     src->Prepare();
-    if (src->canvas.top == nullptr) return FALSE;
+    if (src->canvas.top == nullptr) {
+        return FALSE;
+    }
     const int sx = src->X(sourceX), sy = src->Y(sourceY);
     // Only the part of the target whose source lies inside the source canvas is copied.
     RECT clipped{std::max(target.left, target.left - sx), std::max(target.top, target.top - sy),
                  std::min(target.right, target.left + (src->canvas.width - sx)),
                  std::min(target.bottom, target.top + (src->canvas.height - sy))};
-    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return TRUE;
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
+        return TRUE;
+    }
     const int firstX = sx + (clipped.left - target.left), firstY = sy + (clipped.top - target.top);
     if (rop == SRCCOPY) {
         if (dst->surfaceDc ? CopyFromDeferred(*dst, clipped, *src, firstX, firstY)
-                           : DeferCopy(*dst, clipped, *src, firstX, firstY))
+                           : DeferCopy(*dst, clipped, *src, firstX, firstY)) {
             return TRUE;
+        }
     }
     BeforeDirectRead(*src);
     BeforeDirectDraw(*dst);
     ForEachClipped(*dst, clipped, [&](const RECT& c) {
-        CopyBlock(*dst, src->canvas, src->bkColor, c.left, c.top, sx + (c.left - target.left), sy + (c.top - target.top),
-                  c.right - c.left, c.bottom - c.top, rop);
+        CopyBlock(*dst, src->canvas, src->bkColor, c.left, c.top, sx + (c.left - target.left),
+                  sy + (c.top - target.top), c.right - c.left, c.bottom - c.top, rop);
     });
     return TRUE;
 }
@@ -105,13 +130,18 @@ namespace {
 }  // namespace
 
 BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                   DWORD rop) {
+                   DWORD rop)
+{
     Dc* dst = GetDc(destination);
-    if (dst == nullptr || width < 0 || height < 0) return FALSE;
+    if (dst == nullptr || width < 0 || height < 0) {
+        return FALSE;
+    }
     if (rop == SRCCOPY) {
         // The next chip of a row of them, the common case, is settled first.
         const Dc* src = GetDc(source);
-        if (src != nullptr && ExtendCopy(*dst, x, y, width, height, *src, sourceX, sourceY)) return TRUE;
+        if (src != nullptr && ExtendCopy(*dst, x, y, width, height, *src, sourceX, sourceY)) {
+            return TRUE;
+        }
     }
     return Blit(dst, x, y, width, height, source, sourceX, sourceY, rop);
 }

@@ -16,9 +16,11 @@ constinit int freeDcCount = 0;
 // Stock objects are never deleted, so the fresh state can be kept once made.
 constinit const DcState* fresh = nullptr;
 
-inline const DcState& Fresh() {
-    if (fresh == nullptr) [[unlikely]]
+inline const DcState& Fresh()
+{
+    if (fresh == nullptr) [[unlikely]] {
         fresh = &FreshDcState();
+    }
     return *fresh;
 }
 
@@ -28,17 +30,23 @@ namespace {
 
 // The settings of a DC that changed them, back to a fresh DC's; out of line, so that the
 // common case of a DC that only held a bitmap stays short.
-[[gnu::noinline]] void ResetSettings(Dc& dc, const DcState& f) {
+[[gnu::noinline]] void ResetSettings(Dc& dc, const DcState& f)
+{
     static_cast<DcSettings&>(dc) = f;
     dc.touched = false;
     // Only a DC whose settings changed can have a clip region or a window's.
-    if (!dc.surfaceClip.Empty()) dc.surfaceClip.Clear();
-    if (!dc.clip.Empty()) dc.clip.Clear();
+    if (!dc.surfaceClip.Empty()) {
+        dc.surfaceClip.Clear();
+    }
+    if (!dc.clip.Empty()) {
+        dc.clip.Clear();
+    }
 }
 
 // A fresh DC's bitmap again. What drawing derives from it (canvas, clip rectangle) is worked
 // out again before it is used; the effective clip region is the caller's to clear.
-inline void ResetDrawing(Dc& dc, const DcState& f) {
+inline void ResetDrawing(Dc& dc, const DcState& f)
+{
     dc.bitmap = f.bitmap;
     dc.bitmapHandle = f.bitmapHandle;
     dc.dirty = true;
@@ -47,7 +55,8 @@ inline void ResetDrawing(Dc& dc, const DcState& f) {
 }
 
 // A DC whose handle is retired and whose state is fresh goes on the free list.
-inline void KeepForReuse(Dc* dc) {
+inline void KeepForReuse(Dc* dc)
+{
     dc->nextFree = freeDcs;
     freeDcs = dc;
     freeDcCount++;
@@ -55,18 +64,23 @@ inline void KeepForReuse(Dc* dc) {
 
 }  // namespace
 
-[[gnu::always_inline]] inline void Dc::Reset() {
+[[gnu::always_inline]] inline void Dc::Reset()
+{
     const DcState& f = Fresh();
-    if (touched) [[unlikely]]
+    if (touched) [[unlikely]] {
         ResetSettings(*this, f);
+    }
     ResetDrawing(*this, f);
-    if (!effective.Empty()) effective.Clear();
+    if (!effective.Empty()) {
+        effective.Clear();
+    }
 }
 
 namespace {
 
 // A DC in the fresh state, its objects held.
-Dc* TakeDc() {
+Dc* TakeDc()
+{
     Dc* dc = freeDcs;
     if (dc == nullptr) [[unlikely]] {
         dc = new Dc;
@@ -81,23 +95,37 @@ Dc* TakeDc() {
 
 // Takes everything out of the DC, as DeleteDC does before the DC goes away. Settings never
 // touched hold the stock objects, which are not counted.
-[[gnu::noinline]] void ReleaseSettingsObjects(Dc& dc) {
-    if (dc.pen != nullptr) Unhold(dc.pen);
-    if (dc.brush != nullptr) Unhold(dc.brush);
-    if (dc.font != nullptr) Unhold(dc.font);
-}
-
-[[gnu::always_inline]] inline void ReleaseSelections(Dc& dc) {
-    if (dc.touched) [[unlikely]]
-        ReleaseSettingsObjects(dc);
-    if (dc.bitmap != nullptr) {
-        Unhold(dc.bitmap);
-        if (dc.bitmap->owner == &dc) dc.bitmap->owner = nullptr;
+[[gnu::noinline]] void ReleaseSettingsObjects(Dc& dc)
+{
+    if (dc.pen != nullptr) {
+        Unhold(dc.pen);
+    }
+    if (dc.brush != nullptr) {
+        Unhold(dc.brush);
+    }
+    if (dc.font != nullptr) {
+        Unhold(dc.font);
     }
 }
 
-[[gnu::always_inline]] inline bool Recycle(Dc* dc, HDC handle) {
-    if (!Objects().Retire(handle)) return false;
+[[gnu::always_inline]] inline void ReleaseSelections(Dc& dc)
+{
+    if (dc.touched) [[unlikely]] {
+        ReleaseSettingsObjects(dc);
+    }
+    if (dc.bitmap != nullptr) {
+        Unhold(dc.bitmap);
+        if (dc.bitmap->owner == &dc) {
+            dc.bitmap->owner = nullptr;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline bool Recycle(Dc* dc, HDC handle)
+{
+    if (!Objects().Retire(handle)) {
+        return false;
+    }
     ForgetDcHandle(handle);
     ReleaseSelections(*dc);
     if (freeDcCount == MAX_FREE_DCS) [[unlikely]] {
@@ -111,8 +139,8 @@ Dc* TakeDc() {
 
 }  // namespace
 
-
-void Dc::Update() {
+void Dc::Update()
+{
     dirty = false;
     if (surfaceDc) {
         canvas.top = reinterpret_cast<uint8_t*>(surface.pixels);
@@ -139,9 +167,12 @@ void Dc::Update() {
     singleRect = single ? effective.Rects()[0] : RECT{0, 0, 0, 0};
 }
 
-HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT>& list) {
-    if (surface.pixels == nullptr || surface.width < 1 || surface.height < 1 || surface.stride < surface.width)
+HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT>& list)
+{
+    if (surface.pixels == nullptr || surface.width < 1 || surface.height < 1 ||
+        surface.stride < surface.width) {
         return nullptr;
+    }
     Dc* dc = TakeDc();
     dc->Touch();
     dc->surfaceDc = true;
@@ -149,7 +180,9 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT
     dc->origin = origin;
     // The list may come from anywhere; its union is what the window shows.
     dc->surfaceClip.Clear();
-    for (const RECT& r : list) dc->surfaceClip.Union(r);
+    for (const RECT& r : list) {
+        dc->surfaceClip.Union(r);
+    }
     // A window has no bitmap.
     dc->bitmap = nullptr;
     dc->bitmapHandle = nullptr;
@@ -158,9 +191,12 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT
     return handle;
 }
 
-void DeleteSurfaceDC(HDC handle) {
+void DeleteSurfaceDC(HDC handle)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || !dc->surfaceDc) return;
+    if (dc == nullptr || !dc->surfaceDc) {
+        return;
+    }
     Recycle(dc, handle);
 }
 
@@ -168,36 +204,47 @@ void DeleteSurfaceDC(HDC handle) {
 
 using namespace gdi;
 
-HDC WINAPI CreateCompatibleDC(HDC reference) {
+HDC WINAPI CreateCompatibleDC(HDC reference)
+{
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.
-    if (reference != nullptr && GetDc(reference) == nullptr) return nullptr;
+    if (reference != nullptr && GetDc(reference) == nullptr) {
+        return nullptr;
+    }
     // A DC from the free list is fresh already; the table deletes it when it is full.
     Dc* dc = TakeDc();
     HDC handle = static_cast<HDC>(Objects().Insert(dc));
     // The next call is likely to be about the new DC.
-    if (handle != nullptr) dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE] = DcCacheEntry{handle, dc};
+    if (handle != nullptr) {
+        dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE] = DcCacheEntry{handle, dc};
+    }
     return handle;
 }
 
 namespace {
 
-[[gnu::noinline]] BOOL DeleteAnyDc(HDC handle) {
+[[gnu::noinline]] BOOL DeleteAnyDc(HDC handle)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || dc->surfaceDc) return FALSE;
+    if (dc == nullptr || dc->surfaceDc) {
+        return FALSE;
+    }
     return Recycle(dc, handle) ? TRUE : FALSE;
 }
 
 }  // namespace
 
-BOOL WINAPI DeleteDC(HDC handle) {
+BOOL WINAPI DeleteDC(HDC handle)
+{
     // The common case first, in few steps: a DC just used, that held a bitmap and changed
     // none of its settings, as a renderer's chip DCs are. It goes back on the free list with
     // its bitmap taken out; everything else goes the general way.
     DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
     Dc* dc = e.dc;
     if (e.handle != handle || dc == nullptr || dc->surfaceDc || dc->touched || fresh == nullptr ||
-        freeDcCount == MAX_FREE_DCS || !dc->effective.Empty() || !Objects().RetiresWithoutGrowing()) [[unlikely]]
+        freeDcCount == MAX_FREE_DCS || !dc->effective.Empty() || !Objects().RetiresWithoutGrowing())
+        [[unlikely]] {
         return DeleteAnyDc(handle);
+    }
     Objects().Retire(handle);
     e = DcCacheEntry{};
     ReleaseSelections(*dc);
@@ -206,29 +253,39 @@ BOOL WINAPI DeleteDC(HDC handle) {
     return TRUE;
 }
 
-int WINAPI SelectClipRgn(HDC handle, HRGN region) {
+int WINAPI SelectClipRgn(HDC handle, HRGN region)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr) return ERROR;
+    if (dc == nullptr) {
+        return ERROR;
+    }
     dc->Touch();
     if (region == nullptr) {
         dc->hasClip = false;
         dc->clip.Clear();
     } else {
         RegionObject* r = GetRegionObject(region);
-        if (r == nullptr) return ERROR;
+        if (r == nullptr) {
+            return ERROR;
+        }
         dc->hasClip = true;
         dc->clip = r->region;
     }
     dc->dirty = true;
     dc->Changed();
     dc->Prepare();
-    if (dc->Effective().Empty()) return NULLREGION;
+    if (dc->Effective().Empty()) {
+        return NULLREGION;
+    }
     return dc->single ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int WINAPI GetClipBox(HDC handle, LPRECT rect) {
+int WINAPI GetClipBox(HDC handle, LPRECT rect)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || rect == nullptr) return ERROR;
+    if (dc == nullptr || rect == nullptr) {
+        return ERROR;
+    }
     dc->Prepare();
     const Region& effective = dc->Effective();
     RECT b = effective.Bounds();
@@ -240,40 +297,63 @@ int WINAPI GetClipBox(HDC handle, LPRECT rect) {
         b.bottom -= dy;
     }
     *rect = b;
-    if (effective.Empty()) return NULLREGION;
+    if (effective.Empty()) {
+        return NULLREGION;
+    }
     return dc->single ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int WINAPI GetDeviceCaps(HDC handle, int index) {
+int WINAPI GetDeviceCaps(HDC handle, int index)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr) return 0;
+    if (dc == nullptr) {
+        return 0;
+    }
     switch (index) {
-        case BITSPIXEL:
-            if (!dc->surfaceDc && dc->bitmap != nullptr && dc->bitmap->reportedBits == 1) return 1;
-            return 32;
-        case PLANES: return 1;
-        case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        case NUMCOLORS: return -1;
-        case HORZRES: dc->Prepare(); return dc->canvas.width;
-        case VERTRES: dc->Prepare(); return dc->canvas.height;
-        default: return 0;
+    case BITSPIXEL:
+        if (!dc->surfaceDc && dc->bitmap != nullptr && dc->bitmap->reportedBits == 1) {
+            return 1;
+        }
+        return 32;
+    case PLANES:
+        return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    case NUMCOLORS:
+        return -1;
+    case HORZRES:
+        dc->Prepare();
+        return dc->canvas.width;
+    case VERTRES:
+        dc->Prepare();
+        return dc->canvas.height;
+    default:
+        return 0;
     }
 }
 
-BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous) {
+BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr) return FALSE;
-    if (previous != nullptr) *previous = dc->viewport;
+    if (dc == nullptr) {
+        return FALSE;
+    }
+    if (previous != nullptr) {
+        *previous = dc->viewport;
+    }
     dc->Touch();
     dc->viewport = POINT{x, y};
     dc->Changed();
     return TRUE;
 }
 
-BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin) {
+BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || origin == nullptr) return FALSE;
+    if (dc == nullptr || origin == nullptr) {
+        return FALSE;
+    }
     *origin = dc->viewport;
     return TRUE;
 }
@@ -282,123 +362,167 @@ BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin) {
 
 namespace {
 
-int RegionType(const Region& r) {
-    if (r.Empty()) return NULLREGION;
+int RegionType(const Region& r)
+{
+    if (r.Empty()) {
+        return NULLREGION;
+    }
     return r.IsRect() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 }  // namespace
 
-HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
+{
     auto r = std::make_unique<RegionObject>();
     // Windows accepts the corners in either order.
-    r->region.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                           std::max(top, bottom)});
+    r->region.SetRect(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
     return static_cast<HRGN>(Objects().Add(std::move(r)));
 }
 
-HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) {
-    if (rect == nullptr) return nullptr;
+HRGN WINAPI CreateRectRgnIndirect(const RECT* rect)
+{
+    if (rect == nullptr) {
+        return nullptr;
+    }
     return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
-BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
+BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom)
+{
     RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr) return FALSE;
-    r->region.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                           std::max(top, bottom)});
+    if (r == nullptr) {
+        return FALSE;
+    }
+    r->region.SetRect(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
     return TRUE;
 }
 
-int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
+int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode)
+{
     RegionObject* d = GetRegionObject(destination);
     RegionObject* a = GetRegionObject(source1);
-    if (d == nullptr || a == nullptr) return ERROR;
+    if (d == nullptr || a == nullptr) {
+        return ERROR;
+    }
     if (mode == RGN_COPY) {
         d->region = a->region;
         return RegionType(d->region);
     }
     RegionObject* b = GetRegionObject(source2);
-    if (b == nullptr) return ERROR;
+    if (b == nullptr) {
+        return ERROR;
+    }
     switch (mode) {
-        case RGN_AND: d->region = Region::Intersect(a->region, b->region); break;
-        case RGN_OR: d->region = Region::Union(a->region, b->region); break;
-        case RGN_DIFF: d->region = Region::Subtract(a->region, b->region); break;
-        case RGN_XOR:
-            d->region = Region::Subtract(Region::Union(a->region, b->region),
-                                         Region::Intersect(a->region, b->region));
-            break;
-        default: return ERROR;
+    case RGN_AND:
+        d->region = Region::Intersect(a->region, b->region);
+        break;
+    case RGN_OR:
+        d->region = Region::Union(a->region, b->region);
+        break;
+    case RGN_DIFF:
+        d->region = Region::Subtract(a->region, b->region);
+        break;
+    case RGN_XOR:
+        d->region =
+            Region::Subtract(Region::Union(a->region, b->region), Region::Intersect(a->region, b->region));
+        break;
+    default:
+        return ERROR;
     }
     return RegionType(d->region);
 }
 
-int WINAPI OffsetRgn(HRGN handle, int dx, int dy) {
+int WINAPI OffsetRgn(HRGN handle, int dx, int dy)
+{
     RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr) return ERROR;
+    if (r == nullptr) {
+        return ERROR;
+    }
     r->region.Offset(dx, dy);
     return RegionType(r->region);
 }
 
-int WINAPI GetRgnBox(HRGN handle, LPRECT rect) {
+int WINAPI GetRgnBox(HRGN handle, LPRECT rect)
+{
     RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr || rect == nullptr) return ERROR;
+    if (r == nullptr || rect == nullptr) {
+        return ERROR;
+    }
     *rect = r->region.Bounds();
     return RegionType(r->region);
 }
 
-BOOL WINAPI PtInRegion(HRGN handle, int x, int y) {
+BOOL WINAPI PtInRegion(HRGN handle, int x, int y)
+{
     RegionObject* r = GetRegionObject(handle);
     return r != nullptr && r->region.Contains(x, y) ? TRUE : FALSE;
 }
 
-BOOL WINAPI EqualRgn(HRGN a, HRGN b) {
+BOOL WINAPI EqualRgn(HRGN a, HRGN b)
+{
     RegionObject* ra = GetRegionObject(a);
     RegionObject* rb = GetRegionObject(b);
-    if (ra == nullptr || rb == nullptr) return ERROR;
+    if (ra == nullptr || rb == nullptr) {
+        return ERROR;
+    }
     return ra->region == rb->region ? TRUE : FALSE;
 }
 
 // ---- Text colours and background mode --------------------------------------------------------
 
-COLORREF WINAPI SetTextColor(HDC handle, COLORREF color) {
+COLORREF WINAPI SetTextColor(HDC handle, COLORREF color)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr) return CLR_INVALID;
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
     const COLORREF previous = dc->textColor;
     dc->Touch();
     dc->textColor = color & 0xFFFFFF;
     return previous;
 }
 
-COLORREF WINAPI GetTextColor(HDC handle) {
+COLORREF WINAPI GetTextColor(HDC handle)
+{
     Dc* dc = GetDc(handle);
     return dc != nullptr ? dc->textColor : CLR_INVALID;
 }
 
-COLORREF WINAPI SetBkColor(HDC handle, COLORREF color) {
+COLORREF WINAPI SetBkColor(HDC handle, COLORREF color)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr) return CLR_INVALID;
+    if (dc == nullptr) {
+        return CLR_INVALID;
+    }
     const COLORREF previous = dc->bkColor;
     dc->Touch();
     dc->bkColor = color & 0xFFFFFF;
     return previous;
 }
 
-COLORREF WINAPI GetBkColor(HDC handle) {
+COLORREF WINAPI GetBkColor(HDC handle)
+{
     Dc* dc = GetDc(handle);
     return dc != nullptr ? dc->bkColor : CLR_INVALID;
 }
 
-int WINAPI SetBkMode(HDC handle, int mode) {
+int WINAPI SetBkMode(HDC handle, int mode)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    if (dc == nullptr || (mode != OPAQUE && mode != TRANSPARENT)) {
+        return 0;
+    }
     const int previous = dc->bkMode;
     dc->Touch();
     dc->bkMode = mode;
     return previous;
 }
 
-int WINAPI GetBkMode(HDC handle) {
+int WINAPI GetBkMode(HDC handle)
+{
     Dc* dc = GetDc(handle);
     return dc != nullptr ? dc->bkMode : 0;
 }

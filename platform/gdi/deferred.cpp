@@ -65,10 +65,14 @@ struct Record {
 
 constinit Record record;
 
-inline Record& State() { return record; }
+inline Record& State()
+{
+    return record;
+}
 
 // Writes what the runs added into their entries: before anything reads the ops.
-inline void SyncRuns() {
+inline void SyncRuns()
+{
     SquareRun& squares = squareRun;
     if (squares.dc != nullptr && squares.added > 0) {
         *squares.count += squares.added;
@@ -85,13 +89,15 @@ inline void SyncRuns() {
 }
 
 // Before anything but the runs' own extension changes the list of ops.
-inline void EndRuns() {
+inline void EndRuns()
+{
     SyncRuns();
     squareRun.dc = nullptr;
     copyRun.dc = nullptr;
 }
 
-void Clear(Record& s) {
+void Clear(Record& s)
+{
     EndRuns();
     s.target = nullptr;
     s.ops.clear();
@@ -101,9 +107,11 @@ void Clear(Record& s) {
 
 // Whether drawing into this DC can be recorded, and if so makes its bitmap the one being
 // recorded: drawing recorded for another bitmap is done first.
-inline bool Begin(Dc& dc) {
-    if (dc.surfaceDc || dc.bitmap == nullptr || dc.bitmap->canvas.format == PixelFormat::Mono || !dc.single)
+inline bool Begin(Dc& dc)
+{
+    if (dc.surfaceDc || dc.bitmap == nullptr || dc.bitmap->canvas.format == PixelFormat::Mono || !dc.single) {
         return false;
+    }
     Record& s = State();
     if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) [[unlikely]] {
         FlushDeferred();
@@ -112,40 +120,56 @@ inline bool Begin(Dc& dc) {
     return true;
 }
 
-uint16_t ColorIndex(const ColorPattern& pattern) {
+uint16_t ColorIndex(const ColorPattern& pattern)
+{
     Record& s = State();
-    for (size_t i = s.colors.size(); i-- > 0;)
-        if (s.colors[i].color == pattern.color) return static_cast<uint16_t>(i);
+    for (size_t i = s.colors.size(); i-- > 0;) {
+        if (s.colors[i].color == pattern.color) {
+            return static_cast<uint16_t>(i);
+        }
+    }
     s.colors.push_back(pattern);
     return static_cast<uint16_t>(s.colors.size() - 1);
 }
 
-inline bool Overlaps(const RECT& a, const RECT& b) {
+inline bool Overlaps(const RECT& a, const RECT& b)
+{
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
-inline bool Holds(const RECT& outer, const RECT& inner) {
+inline bool Holds(const RECT& outer, const RECT& inner)
+{
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
 }
-bool SameRect(const RECT& a, const RECT& b) {
+bool SameRect(const RECT& a, const RECT& b)
+{
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-inline RECT Shifted(const RECT& r, int dx, int dy) {
+inline RECT Shifted(const RECT& r, int dx, int dy)
+{
     return RECT{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
 }
 
 // Groups the ops by the bands of rows they touch, each band's ops in recorded order.
-void SortIntoBands(Record& s, int height) {
+void SortIntoBands(Record& s, int height)
+{
     const int bands = (height + BAND - 1) / BAND;
     s.bandStart.assign(static_cast<size_t>(bands) + 2, 0);
-    for (const Op& op : s.ops)
-        for (int band = op.bounds.top / BAND; band <= (op.bounds.bottom - 1) / BAND; band++) s.bandStart[band + 2]++;
-    for (int band = 0; band < bands; band++) s.bandStart[band + 2] += s.bandStart[band + 1];
+    for (const Op& op : s.ops) {
+        for (int band = op.bounds.top / BAND; band <= (op.bounds.bottom - 1) / BAND; band++) {
+            s.bandStart[band + 2]++;
+        }
+    }
+    for (int band = 0; band < bands; band++) {
+        s.bandStart[band + 2] += s.bandStart[band + 1];
+    }
     s.bandOps.resize(s.bandStart[bands + 1]);
     // bandStart[band + 1] serves as the fill position of each band, and ends up as its end.
     for (uint32_t i = 0; i < s.ops.size(); i++) {
         const RECT& b = s.ops[i].bounds;
-        for (int band = b.top / BAND; band <= (b.bottom - 1) / BAND; band++) s.bandOps[s.bandStart[band + 1]++] = i;
+        for (int band = b.top / BAND; band <= (b.bottom - 1) / BAND; band++) {
+            s.bandOps[s.bandStart[band + 1]++] = i;
+        }
     }
 }
 
@@ -154,7 +178,8 @@ enum class Base { InPlace, Zero, FromBitmap };
 
 // The part of r that no rectangle of `later` covers, as up to MAX_PIECES rectangles; when
 // cutting would need more, r itself stands for the rest. Returns how many pieces there are.
-int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces)[MAX_PIECES]) {
+int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces)[MAX_PIECES])
+{
     int n = 1;
     pieces[0] = r;
     for (size_t k = 0; k < laterCount && n > 0; k++) {
@@ -173,7 +198,9 @@ int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces
                                        {p.left, top, q.left, bottom},
                                        {q.right, top, p.right, bottom}};
                 for (const RECT& part : parts) {
-                    if (IsEmpty(part)) continue;
+                    if (IsEmpty(part)) {
+                        continue;
+                    }
                     if (m == MAX_PIECES) {
                         overflow = true;
                         break;
@@ -181,9 +208,13 @@ int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces
                     next[m++] = part;
                 }
             }
-            if (m == MAX_PIECES && i + 1 < n) overflow = true;
+            if (m == MAX_PIECES && i + 1 < n) {
+                overflow = true;
+            }
         }
-        if (overflow) return n;
+        if (overflow) {
+            return n;
+        }
         std::copy(next, next + m, pieces);
         n = m;
     }
@@ -193,7 +224,9 @@ int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces
 // Copies the part `piece` of a Copy op into `out`, whose pixel (x - dx, y - dy) is bitmap
 // pixel (x, y). Blocks of 32 bits going to 32 bits are ANDed with `mask`: a 24-bit bitmap
 // keeps no top byte, whatever a 32-bit source held there.
-void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy, uint32_t mask) {
+void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy,
+               uint32_t mask)
+{
     const int bpp = BytesPerPixel(out.format);
     const Block* blocks = s.blocks.data() + op.first;
     const int rows = piece.bottom - piece.top;
@@ -204,8 +237,9 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
         const uint8_t* from = block.from + line * block.pitch + (x0 - x) * BytesPerPixel(block.format);
         uint8_t* to = outRow + (x0 - dx) * bpp;
         if (block.format != out.format) {
-            for (int i = 0; i < rows; i++, from += block.pitch, to += out.pitch)
+            for (int i = 0; i < rows; i++, from += block.pitch, to += out.pitch) {
                 ConvertPixels(to, out.format, from, block.format, x1 - x0);
+            }
         } else if (out.format == PixelFormat::Bgrx32) {
             CopyPixelRows(reinterpret_cast<uint32_t*>(to), out.pitch, reinterpret_cast<const uint32_t*>(from),
                           block.pitch, x1 - x0, rows, mask);
@@ -222,9 +256,10 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
             copyPart(blocks[first], x, piece.left, std::min(x + CHIP, static_cast<int>(piece.right)));
             first++;
         }
-        if (first < end)
-            CopyChipRows(outRow + (op.shape.left + first * CHIP - dx) * 4, out.pitch, blocks + first, end - first,
-                         line, rows, mask);
+        if (first < end) {
+            CopyChipRows(outRow + (op.shape.left + first * CHIP - dx) * 4, out.pitch, blocks + first,
+                         end - first, line, rows, mask);
+        }
         if (to % CHIP != 0 && end >= first) {
             const int x = op.shape.left + end * CHIP;
             copyPart(blocks[end], x, x, piece.right);
@@ -232,21 +267,29 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
         return;
     }
     int b = 0, x = op.shape.left;
-    while (b < op.count && x + blocks[b].width <= piece.left) x += blocks[b++].width;
+    while (b < op.count && x + blocks[b].width <= piece.left) {
+        x += blocks[b++].width;
+    }
     // Block by block, each down the rows of the piece: the chip's rows lie one pitch apart,
     // so the walk reads no more than the rows it copies.
-    for (; b < op.count && x < piece.right; x += blocks[b].width, b++)
+    for (; b < op.count && x < piece.right; x += blocks[b].width, b++) {
         copyPart(blocks[b], x, std::max(x, static_cast<int>(piece.left)),
                  std::min(x + blocks[b].width, static_cast<int>(piece.right)));
+    }
 }
 
 // Fills the rows of `area` that no op spanning its whole width covers with the base.
-void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base, const Bitmap* bitmap) {
-    if (base == Base::InPlace) return;
+void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base, const Bitmap* bitmap)
+{
+    if (base == Base::InPlace) {
+        return;
+    }
     s.spans.clear();
     for (uint32_t i : s.live) {
         const Op& op = s.ops[i];
-        if (op.opaque && op.bounds.left <= area.left && op.bounds.right >= area.right) s.spans.push_back(op.bounds);
+        if (op.opaque && op.bounds.left <= area.left && op.bounds.right >= area.right) {
+            s.spans.push_back(op.bounds);
+        }
     }
     std::sort(s.spans.begin(), s.spans.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
     const int bpp = BytesPerPixel(out.format);
@@ -254,18 +297,23 @@ void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Ba
     auto fill = [&](int y0, int y1) {
         for (int y = y0; y < y1; y++) {
             uint8_t* to = out.Row(y - dy) + (area.left - dx) * bpp;
-            if (base == Base::Zero)
+            if (base == Base::Zero) {
                 std::memset(to, 0, bytes);
-            else
+            } else {
                 ConvertPixels(to, out.format, bitmap->canvas.At(area.left, y), bitmap->canvas.format,
                               area.right - area.left);
+            }
         }
     };
     int y = area.top;
     for (const RECT& span : s.spans) {
-        if (span.top > y) fill(y, std::min(static_cast<int>(span.top), static_cast<int>(area.bottom)));
+        if (span.top > y) {
+            fill(y, std::min(static_cast<int>(span.top), static_cast<int>(area.bottom)));
+        }
         y = std::max(y, static_cast<int>(span.bottom));
-        if (y >= area.bottom) return;
+        if (y >= area.bottom) {
+            return;
+        }
     }
     fill(y, area.bottom);
 }
@@ -275,11 +323,15 @@ void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Ba
 // with solid pixels are left out, and so are outlines that a later op draws again in full:
 // the renderer's squares under its chips and its grid under the selection outlines are such.
 void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx, int dy, Base base,
-                const Bitmap* bitmap, uint32_t mask) {
+                const Bitmap* bitmap, uint32_t mask)
+{
     s.live.clear();
     s.pieces.clear();
-    for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++)
-        if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) s.live.push_back(s.bandOps[k]);
+    for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++) {
+        if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) {
+            s.live.push_back(s.bandOps[k]);
+        }
+    }
     DrawBase(s, out, area, dx, dy, base, bitmap);
     const size_t n = s.live.size();
     for (size_t a = 0; a < n; a++) {
@@ -291,17 +343,24 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
         for (size_t b = a + 1; b < n && b <= a + LOOK_AHEAD && !hidden; b++) {
             const Op& next = s.ops[s.live[b]];
             if (next.opaque) {
-                if (Overlaps(next.bounds, visible)) later[laterCount++] = next.bounds;
+                if (Overlaps(next.bounds, visible)) {
+                    later[laterCount++] = next.bounds;
+                }
                 hidden = Holds(next.bounds, visible);
-            } else if (op.type == Op::Squares && next.type == Op::Squares && !op.opaque && next.count == op.count &&
-                       SameRect(next.shape, op.shape) && SameRect(next.clip, op.clip)) {
+            } else if (op.type == Op::Squares && next.type == Op::Squares && !op.opaque &&
+                       next.count == op.count && SameRect(next.shape, op.shape) &&
+                       SameRect(next.clip, op.clip)) {
                 hidden = true;
             }
         }
-        if (hidden) continue;
+        if (hidden) {
+            continue;
+        }
         RECT pieces[MAX_PIECES];
         const int pieceCount = Uncovered(visible, later, laterCount, pieces);
-        for (int p = 0; p < pieceCount; p++) s.pieces.push_back(Piece{s.live[a], pieces[p]});
+        for (int p = 0; p < pieceCount; p++) {
+            s.pieces.push_back(Piece{s.live[a], pieces[p]});
+        }
     }
     // The pieces are drawn a few rows at a time, all of them over the same rows before the
     // next rows: what one op wrote is still in the nearest cache when the next draws over it.
@@ -310,15 +369,21 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
         for (const Piece& p : s.pieces) {
             const RECT piece{p.area.left, std::max(static_cast<int>(p.area.top), y0), p.area.right,
                              std::min(static_cast<int>(p.area.bottom), y1)};
-            if (piece.top >= piece.bottom) continue;
+            if (piece.top >= piece.bottom) {
+                continue;
+            }
             const Op& op = s.ops[p.op];
             switch (op.type) {
-                case Op::Fill: FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]); break;
-                case Op::Squares:
-                    DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy), s.colors[op.pen],
-                                op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
-                    break;
-                case Op::Copy: CopyPiece(s, op, piece, out, dx, dy, mask); break;
+            case Op::Fill:
+                FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]);
+                break;
+            case Op::Squares:
+                DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy),
+                            s.colors[op.pen], op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
+                break;
+            case Op::Copy:
+                CopyPiece(s, op, piece, out, dx, dy, mask);
+                break;
             }
         }
     }
@@ -330,10 +395,13 @@ namespace {
 
 // Makes the op at the end a row of squares that the next Rectangle through this DC can
 // extend.
-void StartSquareRun(const Dc& dc, Op& op) {
+void StartSquareRun(const Dc& dc, Op& op)
+{
     const int w = op.shape.right - op.shape.left;
     EndRuns();
-    if (w < 2) return;
+    if (w < 2) {
+        return;
+    }
     SquareRun& run = squareRun;
     run.dc = &dc;
     run.stamp = dc.stamp;
@@ -349,11 +417,16 @@ void StartSquareRun(const Dc& dc, Op& op) {
 
 }  // namespace
 
-bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
-    if (!Begin(dc)) return false;
+bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush)
+{
+    if (!Begin(dc)) {
+        return false;
+    }
     SyncRuns();
     const RECT& c = dc.singleRect;
-    if (!Overlaps(r, c)) return true;
+    if (!Overlaps(r, c)) {
+        return true;
+    }
     Record& s = State();
     const int w = r.right - r.left;
     const COLORREF brushColor = brush != nullptr ? brush->pattern.color : NO_BRUSH;
@@ -385,10 +458,15 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush) {
     return true;
 }
 
-bool DeferFill(Dc& dc, const RECT& r, const ColorPattern& pattern) {
-    if (!Begin(dc)) return false;
+bool DeferFill(Dc& dc, const RECT& r, const ColorPattern& pattern)
+{
+    if (!Begin(dc)) {
+        return false;
+    }
     const RECT clipped = Intersect(r, dc.singleRect);
-    if (IsEmpty(clipped)) return true;
+    if (IsEmpty(clipped)) {
+        return true;
+    }
     Op op;
     op.type = Op::Fill;
     op.pen = ColorIndex(pattern);
@@ -403,7 +481,8 @@ namespace {
 
 // Makes the op at the end a row of blocks that the next BitBlt through this DC can extend;
 // `target` is the last block's place before the DC's clip.
-inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target) {
+inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target)
+{
     EndRuns();
     const int dx = dc.X(0), dy = dc.Y(0);
     CopyRun& run = copyRun;
@@ -426,14 +505,20 @@ inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target) {
 
 }  // namespace
 
-bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
+bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
+{
     if (src.surfaceDc || src.bitmap == nullptr || src.bitmap == dst.bitmap ||
-        src.bitmap->canvas.format == PixelFormat::Mono)
+        src.bitmap->canvas.format == PixelFormat::Mono) {
         return false;
-    if (!Begin(dst)) return false;
+    }
+    if (!Begin(dst)) {
+        return false;
+    }
     SyncRuns();
     const RECT r = Intersect(target, dst.singleRect);
-    if (IsEmpty(r)) return true;
+    if (IsEmpty(r)) {
+        return true;
+    }
     Record& s = State();
     const Canvas& from = src.bitmap->canvas;
     s.blocks.push_back(Block{from.At(sx + (r.left - target.left), sy + (r.top - target.top)), from.pitch,
@@ -462,12 +547,14 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     return true;
 }
 
-bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
+bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
+{
     Record& s = State();
     // Only a window is drawn straight from the record; a bitmap destination might be read by
     // the record itself.
-    if (!dst.surfaceDc || src.surfaceDc || src.bitmap == nullptr || src.bitmap != s.target || s.ops.empty())
+    if (!dst.surfaceDc || src.surfaceDc || src.bitmap == nullptr || src.bitmap != s.target || s.ops.empty()) {
         return false;
+    }
     const Bitmap* bitmap = s.target;
     SyncRuns();
     SortIntoBands(s, bitmap->canvas.height);
@@ -490,7 +577,8 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy) {
     return true;
 }
 
-void FlushDeferred() {
+void FlushDeferred()
+{
     SyncRuns();
     Record& s = State();
     if (s.target == nullptr || s.ops.empty()) {
@@ -501,16 +589,21 @@ void FlushDeferred() {
     const Canvas& canvas = bitmap->canvas;
     SortIntoBands(s, canvas.height);
     const int bands = (canvas.height + BAND - 1) / BAND;
-    for (int band = 0; band < bands; band++)
-        ReplayArea(s, band, canvas, RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0,
-                   0, Base::InPlace, bitmap, 0xFFFFFFFF);
+    for (int band = 0; band < bands; band++) {
+        ReplayArea(s, band, canvas,
+                   RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0, 0,
+                   Base::InPlace, bitmap, 0xFFFFFFFF);
+    }
     bitmap->untouched = false;
     Clear(s);
 }
 
-void ForgetDeferred(Bitmap* bitmap) {
+void ForgetDeferred(Bitmap* bitmap)
+{
     Record& s = State();
-    if (s.ops.empty()) return;
+    if (s.ops.empty()) {
+        return;
+    }
     if (bitmap == s.target) {
         // Nobody can look at the drawing any more.
         Clear(s);
@@ -519,15 +612,25 @@ void ForgetDeferred(Bitmap* bitmap) {
     FlushDeferred();
 }
 
-void BeforeDirectDraw(Dc& dc) {
-    if (dc.surfaceDc) return;
+void BeforeDirectDraw(Dc& dc)
+{
+    if (dc.surfaceDc) {
+        return;
+    }
     // The bitmap may be the one recorded, or a source the record still has to read.
-    if (!State().ops.empty()) FlushDeferred();
-    if (dc.bitmap != nullptr) dc.bitmap->untouched = false;
+    if (!State().ops.empty()) {
+        FlushDeferred();
+    }
+    if (dc.bitmap != nullptr) {
+        dc.bitmap->untouched = false;
+    }
 }
 
-void BeforeDirectRead(const Dc& dc) {
-    if (!dc.surfaceDc && dc.bitmap != nullptr && dc.bitmap == State().target) FlushDeferred();
+void BeforeDirectRead(const Dc& dc)
+{
+    if (!dc.surfaceDc && dc.bitmap != nullptr && dc.bitmap == State().target) {
+        FlushDeferred();
+    }
 }
 
 SquareRun squareRun;

@@ -4,7 +4,8 @@
 
 namespace gdi {
 
-HGDIOBJ DefaultFont() {
+HGDIOBJ DefaultFont()
+{
     static HGDIOBJ font = [] {
         auto f = std::make_unique<Font>();
         f->stock = true;
@@ -21,8 +22,11 @@ HGDIOBJ DefaultFont() {
 
 using namespace gdi;
 
-HFONT WINAPI CreateFontIndirectA(const LOGFONTA* log) {
-    if (log == nullptr) return nullptr;
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* log)
+{
+    if (log == nullptr) {
+        return nullptr;
+    }
     auto f = std::make_unique<Font>();
     f->log = *log;
     // A face name that fills the whole field has no terminator; the last byte becomes one.
@@ -32,7 +36,8 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* log) {
 
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                          DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                         DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
+                         DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName)
+{
     LOGFONTA log{};
     log.lfHeight = height;
     log.lfWidth = width;
@@ -50,7 +55,9 @@ HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation,
     if (faceName != nullptr) {
         // A name longer than the field is refused rather than cut to a different family.
         const size_t n = strnlen(faceName, LF_FACESIZE);
-        if (n >= LF_FACESIZE) return nullptr;
+        if (n >= LF_FACESIZE) {
+            return nullptr;
+        }
         std::memcpy(log.lfFaceName, faceName, n);
     }
     return CreateFontIndirectA(&log);

@@ -56,8 +56,7 @@ void DeleteSurfaceDC(HDC dc);
 
 // Decodes a BMP file's bytes (1, 4, 8, 24 or 32 bits per pixel, BI_RGB) into 0x00RRGGBB
 // rows top-down. False for anything malformed.
-bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* pixels, int* width,
-               int* height);
+bool DecodeBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* pixels, int* width, int* height);
 
 // Makes a device bitmap from 0x00RRGGBB rows top-down (icons, cursors, toolbar pictures).
 HBITMAP CreateBitmapFromPixels(const uint32_t* pixels, int width, int height);

@@ -12,7 +12,8 @@ namespace gdi {
 namespace {
 
 // Four pixels at a time: three 32-bit loads make four 0x00RRGGBB values.
-void Bgr24ToXrgbPlain(const uint8_t* s, uint32_t* d, int n) {
+void Bgr24ToXrgbPlain(const uint8_t* s, uint32_t* d, int n)
+{
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         uint32_t a, b, c;
@@ -35,7 +36,8 @@ void Bgr24ToXrgbPlain(const uint8_t* s, uint32_t* d, int n) {
 #ifdef ZANSO_GDI_X86
 // Sixteen pixels at a time: three 16-byte loads, each shuffled into four pixels with a zero
 // top byte. A 24-bit frame copied to a window goes through here, so it earns its place.
-__attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint32_t* d, int n) {
+__attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint32_t* d, int n)
+{
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -43,8 +45,10 @@ __attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint3
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, spread));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4),
+                         _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8),
+                         _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm_shuffle_epi8(_mm_srli_si128(c, 4), spread));
         s += 48;
         d += 16;
@@ -53,7 +57,8 @@ __attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint3
 }
 #endif
 
-void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n) {
+void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n)
+{
 #ifdef ZANSO_GDI_X86
     static const bool shuffle = __builtin_cpu_supports("ssse3");
     if (shuffle) {
@@ -64,7 +69,8 @@ void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n) {
     Bgr24ToXrgbPlain(s, d, n);
 }
 
-void XrgbToBgr24(const uint32_t* s, uint8_t* d, int n) {
+void XrgbToBgr24(const uint32_t* s, uint8_t* d, int n)
+{
     for (int i = 0; i < n; i++) {
         const uint32_t v = s[i];
         d[0] = static_cast<uint8_t>(v);
@@ -76,19 +82,22 @@ void XrgbToBgr24(const uint32_t* s, uint8_t* d, int n) {
 
 }  // namespace
 
-void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n) {
-    if (toFormat == fromFormat)
+void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, PixelFormat fromFormat, int n)
+{
+    if (toFormat == fromFormat) {
         std::memcpy(to, from, static_cast<size_t>(n) * BytesPerPixel(toFormat));
-    else if (fromFormat == PixelFormat::Bgr24)
+    } else if (fromFormat == PixelFormat::Bgr24) {
         Bgr24ToXrgb(from, reinterpret_cast<uint32_t*>(to), n);
-    else
+    } else {
         XrgbToBgr24(reinterpret_cast<const uint32_t*>(from), to, n);
+    }
 }
 
 namespace {
 
 #ifdef ZANSO_GDI_X86
-__attribute__((target("avx"))) void Fill32Avx(uint32_t* p, int n, uint32_t v) {
+__attribute__((target("avx"))) void Fill32Avx(uint32_t* p, int n, uint32_t v)
+{
     const __m256 value = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(v)));
     int i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -97,12 +106,15 @@ __attribute__((target("avx"))) void Fill32Avx(uint32_t* p, int n, uint32_t v) {
         _mm256_storeu_ps(reinterpret_cast<float*>(p + i + 16), value);
         _mm256_storeu_ps(reinterpret_cast<float*>(p + i + 24), value);
     }
-    for (; i < n; i++) p[i] = v;
+    for (; i < n; i++) {
+        p[i] = v;
+    }
 }
 #endif
 
 // n pixels of one colour; a grid line across a full-HD frame is one such span.
-void Fill32(uint32_t* p, int n, uint32_t v) {
+void Fill32(uint32_t* p, int n, uint32_t v)
+{
 #ifdef ZANSO_GDI_X86
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx && n >= 32) {
@@ -110,58 +122,72 @@ void Fill32(uint32_t* p, int n, uint32_t v) {
         return;
     }
 #endif
-    for (int i = 0; i < n; i++) p[i] = v;
+    for (int i = 0; i < n; i++) {
+        p[i] = v;
+    }
 }
 
 }  // namespace
 
-void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern) {
+void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern)
+{
     const int n = x1 - x0;
-    if (n <= 0) return;
+    if (n <= 0) {
+        return;
+    }
     uint8_t* row = c.Row(y);
     switch (c.format) {
-        case PixelFormat::Mono: std::memset(row + x0, pattern.mono, static_cast<size_t>(n)); break;
-        case PixelFormat::Bgr24: {
-            uint8_t* p = row + 3 * x0;
-            if (pattern.uniform24) {
-                std::memset(p, pattern.bgr[0], static_cast<size_t>(3 * n));
-                break;
-            }
-            // One pattern's worth, then the written part doubles itself: a long span costs a
-            // handful of copies.
-            const size_t total = static_cast<size_t>(3 * n);
-            size_t done = std::min(total, sizeof pattern.bgr);
-            std::memcpy(p, pattern.bgr, done);
-            while (done < total) {
-                const size_t chunk = std::min(done, total - done);
-                std::memcpy(p + done, p, chunk);
-                done += chunk;
-            }
+    case PixelFormat::Mono:
+        std::memset(row + x0, pattern.mono, static_cast<size_t>(n));
+        break;
+    case PixelFormat::Bgr24: {
+        uint8_t* p = row + 3 * x0;
+        if (pattern.uniform24) {
+            std::memset(p, pattern.bgr[0], static_cast<size_t>(3 * n));
             break;
         }
-        case PixelFormat::Bgrx32: {
-            Fill32(reinterpret_cast<uint32_t*>(row) + x0, n, pattern.xrgb);
-            break;
+        // One pattern's worth, then the written part doubles itself: a long span costs a
+        // handful of copies.
+        const size_t total = static_cast<size_t>(3 * n);
+        size_t done = std::min(total, sizeof pattern.bgr);
+        std::memcpy(p, pattern.bgr, done);
+        while (done < total) {
+            const size_t chunk = std::min(done, total - done);
+            std::memcpy(p + done, p, chunk);
+            done += chunk;
         }
+        break;
+    }
+    case PixelFormat::Bgrx32: {
+        Fill32(reinterpret_cast<uint32_t*>(row) + x0, n, pattern.xrgb);
+        break;
+    }
     }
 }
 
-void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern) {
-    for (int y = clip.top; y < clip.bottom; y++) FillSpan(c, clip.left, clip.right, y, pattern);
+void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern)
+{
+    for (int y = clip.top; y < clip.bottom; y++) {
+        FillSpan(c, clip.left, clip.right, y, pattern);
+    }
 }
 
-
 // pen, brush x (stride - 1), pen, brush x (stride - 1), ... over width pixels.
-const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen, const ColorPattern& brush,
-                          RowTemplateCache& cache) {
+const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen,
+                          const ColorPattern& brush, RowTemplateCache& cache)
+{
     if (cache.width == width && cache.stride == stride && cache.format == f && cache.pen == pen.color &&
-        cache.brush == brush.color)
+        cache.brush == brush.color) {
         return cache.row.data();
+    }
     cache.row.resize(static_cast<size_t>(width) * BytesPerPixel(f));
     const Canvas row{cache.row.data(), 0, width, 1, f};
     FillSpan(row, 0, width, 0, brush);
-    if (stride > 0)
-        for (int x = 0; x < width; x += stride) Plot(row, x, 0, pen);
+    if (stride > 0) {
+        for (int x = 0; x < width; x += stride) {
+            Plot(row, x, 0, pen);
+        }
+    }
     Plot(row, 0, 0, pen);
     Plot(row, width - 1, 0, pen);
     cache.width = width;
@@ -173,16 +199,20 @@ const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPatte
 }
 
 void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip, const ColorPattern& pen,
-                 const ColorPattern* brush, RowTemplateCache& cache) {
+                 const ColorPattern* brush, RowTemplateCache& cache)
+{
     const int w = first.right - first.left;
     const int stride = w - 1;
     const int left = first.left;
     const int right = count == 1 ? first.right : first.left + (count - 1) * stride + w;
     const RECT r{std::max(left, clip.left), std::max(first.top, clip.top), std::min(right, clip.right),
                  std::min(first.bottom, clip.bottom)};
-    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (r.left >= r.right || r.top >= r.bottom) {
+        return;
+    }
     const int bpp = BytesPerPixel(c.format);
-    const uint8_t* middle = brush != nullptr ? SquaresRow(c.format, right - left, stride, pen, *brush, cache) : nullptr;
+    const uint8_t* middle =
+        brush != nullptr ? SquaresRow(c.format, right - left, stride, pen, *brush, cache) : nullptr;
     // The outline columns inside the clip, for squares without a fill.
     int firstColumn = 0, lastColumn = -1;
     if (middle == nullptr && stride > 0) {
@@ -190,7 +220,9 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
         // costs as much as the rest of a short call.
         const bool power = (stride & (stride - 1)) == 0;
         const int shift = power ? __builtin_ctz(static_cast<unsigned>(stride)) : 0;
-        auto divide = [&](int n) { return power ? n >> shift : n / stride; };  // n >= 0
+        auto divide = [&](int n) {
+            return power ? n >> shift : n / stride;
+        };  // n >= 0
         firstColumn = r.left <= left ? 0 : divide(r.left - left + stride - 1);
         lastColumn = divide(r.right - 1 - left);
     }
@@ -218,9 +250,13 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
                 p[2 * stride] = v;
                 p[3 * stride] = v;
             }
-            for (; k > 0; k--, p += stride) *p = v;
+            for (; k > 0; k--, p += stride) {
+                *p = v;
+            }
         } else if (stride > 0) {
-            for (int k = firstColumn; k <= lastColumn; k++) Plot(c, left + k * stride, y, pen);
+            for (int k = firstColumn; k <= lastColumn; k++) {
+                Plot(c, left + k * stride, y, pen);
+            }
         } else {
             Plot(c, left, y, pen);
         }
@@ -232,7 +268,8 @@ namespace {
 #ifdef ZANSO_GDI_X86
 // A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
 __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
-                                              ptrdiff_t fromPitch, int rows) {
+                                              ptrdiff_t fromPitch, int rows)
+{
     for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
@@ -244,7 +281,9 @@ __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, co
 
 }  // namespace
 
-void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes, int rows) {
+void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes,
+                int rows)
+{
     if (bytes == 64) {
 #ifdef ZANSO_GDI_X86
         static const bool avx = __builtin_cpu_supports("avx");
@@ -253,22 +292,29 @@ void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t f
             return;
         }
 #endif
-        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, 64);
+        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
+            std::memcpy(to, from, 64);
+        }
         return;
     }
     if (bytes == 48) {
-        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, 48);
+        for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
+            std::memcpy(to, from, 48);
+        }
         return;
     }
-    for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) std::memcpy(to, from, bytes);
+    for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
+        std::memcpy(to, from, bytes);
+    }
 }
 
 namespace {
 
 #ifdef ZANSO_GDI_X86
 // Row by row across all the blocks, so that the frame is written from left to right.
-__attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count,
-                                                    int line, int rows, uint32_t mask) {
+__attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPitch, const Block* blocks,
+                                                    int count, int line, int rows, uint32_t mask)
+{
     const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
     int i = 0;
     // Two rows at a time: each block's place is worked out once for both.
@@ -299,23 +345,30 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
 
 // Rows of any width, ANDed with mask: eight pixels at a time, then the rest one by one.
 __attribute__((target("avx"))) void MaskedRowsAvx(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from,
-                                                  ptrdiff_t fromPitch, int pixels, int rows, uint32_t mask) {
+                                                  ptrdiff_t fromPitch, int pixels, int rows, uint32_t mask)
+{
     const __m256 m = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(mask)));
     for (int i = 0; i < rows; i++) {
         uint32_t* t = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to) + i * toPitch);
-        const uint32_t* f = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
+        const uint32_t* f =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
         int x = 0;
-        for (; x + 8 <= pixels; x += 8)
+        for (; x + 8 <= pixels; x += 8) {
             _mm256_storeu_ps(reinterpret_cast<float*>(t + x),
                              _mm256_and_ps(_mm256_loadu_ps(reinterpret_cast<const float*>(f + x)), m));
-        for (; x < pixels; x++) t[x] = f[x] & mask;
+        }
+        for (; x < pixels; x++) {
+            t[x] = f[x] & mask;
+        }
     }
 }
 #endif
 
 }  // namespace
 
-void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows, uint32_t mask) {
+void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows,
+                  uint32_t mask)
+{
 #ifdef ZANSO_GDI_X86
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx) {
@@ -326,14 +379,18 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
     for (int i = 0; i < rows; i++, to += toPitch) {
         uint32_t* t = reinterpret_cast<uint32_t*>(to);
         for (int b = 0; b < count; b++, t += 16) {
-            const uint32_t* from = reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
-            for (int x = 0; x < 16; x++) t[x] = from[x] & mask;
+            const uint32_t* from =
+                reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
+            for (int x = 0; x < 16; x++) {
+                t[x] = from[x] & mask;
+            }
         }
     }
 }
 
-void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels, int rows,
-                   uint32_t mask) {
+void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels,
+                   int rows, uint32_t mask)
+{
     if (mask == 0xFFFFFFFF) {
         CopyRowsOf(reinterpret_cast<uint8_t*>(to), toPitch, reinterpret_cast<const uint8_t*>(from), fromPitch,
                    static_cast<size_t>(pixels) * 4, rows);
@@ -349,12 +406,16 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
 #endif
     for (int i = 0; i < rows; i++) {
         uint32_t* t = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to) + i * toPitch);
-        const uint32_t* f = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
-        for (int x = 0; x < pixels; x++) t[x] = f[x] & mask;
+        const uint32_t* f =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + i * fromPitch);
+        for (int x = 0; x < pixels; x++) {
+            t[x] = f[x] & mask;
+        }
     }
 }
 
-void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h) {
+void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h)
+{
     const int bpp = BytesPerPixel(d.format);
     const size_t bytes = static_cast<size_t>(w) * bpp;
     const bool sameMemory = d.top == s.top;
@@ -363,17 +424,20 @@ void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, 
     const bool upward = sameMemory && dy > sy;
     if (!sameMemory && bytes == 48) {
         // A 16-pixel chip in 24 bits: a copy of known size the compiler keeps inline.
-        for (int i = 0; i < h; i++) std::memcpy(d.Row(dy + i) + dx * bpp, s.Row(sy + i) + sx * bpp, 48);
+        for (int i = 0; i < h; i++) {
+            std::memcpy(d.Row(dy + i) + dx * bpp, s.Row(sy + i) + sx * bpp, 48);
+        }
         return;
     }
     for (int i = 0; i < h; i++) {
         const int row = upward ? h - 1 - i : i;
         uint8_t* to = d.Row(dy + row) + dx * bpp;
         const uint8_t* from = s.Row(sy + row) + sx * bpp;
-        if (sameMemory)
+        if (sameMemory) {
             std::memmove(to, from, bytes);
-        else
+        } else {
             std::memcpy(to, from, bytes);
+        }
     }
 }
 

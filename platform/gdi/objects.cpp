@@ -15,17 +15,21 @@ namespace {
 constexpr uint32_t MAX_SLOTS = 0xFFFFFF;
 
 template <class T>
-bool Grow(T*& items, uint32_t& capacity) {
+bool Grow(T*& items, uint32_t& capacity)
+{
     const uint32_t next = capacity == 0 ? 256 : capacity * 2;
     auto* grown = static_cast<T*>(std::realloc(items, sizeof(T) * next));
-    if (grown == nullptr) return false;
+    if (grown == nullptr) {
+        return false;
+    }
     items = grown;
     capacity = next;
     return true;
 }
 }  // namespace
 
-HGDIOBJ ObjectTable::InsertGrowing(Object* object) {
+HGDIOBJ ObjectTable::InsertGrowing(Object* object)
+{
     if (size_ >= MAX_SLOTS || (size_ == capacity_ && !Grow(slots_, capacity_))) {
         delete object;
         return nullptr;
@@ -35,11 +39,15 @@ HGDIOBJ ObjectTable::InsertGrowing(Object* object) {
     return Place(slot, object);
 }
 
-bool ObjectTable::GrowFree() { return Grow(free_, freeCapacity_); }
+bool ObjectTable::GrowFree()
+{
+    return Grow(free_, freeCapacity_);
+}
 
 // ---- Colour patterns -------------------------------------------------------------------------
 
-void ColorPattern::Set(COLORREF c) {
+void ColorPattern::Set(COLORREF c)
+{
     color = c & 0xFFFFFF;
     xrgb = ColorToXrgb(color);
     mono = XrgbToMono(xrgb);
@@ -101,29 +109,36 @@ struct StockObjects {
     std::array<HGDIOBJ, SYS_COLOR_COUNT> sysBrushes{};
     HGDIOBJ monoBitmap = nullptr;
 
-    StockObjects() {
+    StockObjects()
+    {
         const COLORREF brushColors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                         RGB(64, 64, 64), RGB(0, 0, 0)};
-        for (int i = WHITE_BRUSH; i <= BLACK_BRUSH; i++) objects[i] = MakeBrush(brushColors[i], false);
+        for (int i = WHITE_BRUSH; i <= BLACK_BRUSH; i++) {
+            objects[i] = MakeBrush(brushColors[i], false);
+        }
         objects[NULL_BRUSH] = MakeBrush(0, true);
         objects[WHITE_PEN] = MakePen(RGB(255, 255, 255), false);
         objects[BLACK_PEN] = MakePen(RGB(0, 0, 0), false);
         objects[NULL_PEN] = MakePen(0, true);
-        for (int i = 0; i < SYS_COLOR_COUNT; i++) sysBrushes[i] = MakeBrush(SYS_COLORS[i], false);
+        for (int i = 0; i < SYS_COLOR_COUNT; i++) {
+            sysBrushes[i] = MakeBrush(SYS_COLORS[i], false);
+        }
         auto mono = MakeBitmap(1, 1, PixelFormat::Mono, false);
         mono->stock = true;
         mono->reportedBits = 1;
         monoBitmap = Objects().Add(std::move(mono));
     }
 
-    static HGDIOBJ MakeBrush(COLORREF color, bool null) {
+    static HGDIOBJ MakeBrush(COLORREF color, bool null)
+    {
         auto b = std::make_unique<Brush>();
         b->stock = true;
         b->null = null;
         b->pattern.Set(color);
         return Objects().Add(std::move(b));
     }
-    static HGDIOBJ MakePen(COLORREF color, bool null) {
+    static HGDIOBJ MakePen(COLORREF color, bool null)
+    {
         auto p = std::make_unique<Pen>();
         p->stock = true;
         p->null = null;
@@ -136,17 +151,27 @@ struct StockObjects {
 // Made on first use and never destroyed: stock objects outlive every caller.
 StockObjects* stocks = nullptr;
 
-inline StockObjects& Stocks() {
-    if (stocks == nullptr) stocks = new StockObjects;
+inline StockObjects& Stocks()
+{
+    if (stocks == nullptr) {
+        stocks = new StockObjects;
+    }
     return *stocks;
 }
 
 }  // namespace
 
-HGDIOBJ Stock(int index) { return Stocks().objects[index]; }
-HGDIOBJ StockMonoBitmap() { return Stocks().monoBitmap; }
+HGDIOBJ Stock(int index)
+{
+    return Stocks().objects[index];
+}
+HGDIOBJ StockMonoBitmap()
+{
+    return Stocks().monoBitmap;
+}
 
-const DcState& FreshDcState() {
+const DcState& FreshDcState()
+{
     static const DcState fresh = [] {
         DcState d;
         d.penHandle = Stock(BLACK_PEN);
@@ -162,33 +187,48 @@ const DcState& FreshDcState() {
     return fresh;
 }
 
-Brush* BrushFromHandle(HBRUSH brush) {
+Brush* BrushFromHandle(HBRUSH brush)
+{
     const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-    if (v >= 1 && v <= SYS_COLOR_COUNT) return GetBrush(Stocks().sysBrushes[v - 1]);
+    if (v >= 1 && v <= SYS_COLOR_COUNT) {
+        return GetBrush(Stocks().sysBrushes[v - 1]);
+    }
     return GetBrush(brush);
 }
 
-HBRUSH ResolveBrush(HBRUSH brush) {
+HBRUSH ResolveBrush(HBRUSH brush)
+{
     const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
-    if (v >= 1 && v <= SYS_COLOR_COUNT) return static_cast<HBRUSH>(Stocks().sysBrushes[v - 1]);
+    if (v >= 1 && v <= SYS_COLOR_COUNT) {
+        return static_cast<HBRUSH>(Stocks().sysBrushes[v - 1]);
+    }
     return GetBrush(brush) != nullptr ? brush : nullptr;
 }
 
-bool BrushColor(HBRUSH brush, COLORREF* color) {
+bool BrushColor(HBRUSH brush, COLORREF* color)
+{
     Brush* b = BrushFromHandle(brush);
-    if (b == nullptr || b->null) return false;
-    if (color != nullptr) *color = b->pattern.color;
+    if (b == nullptr || b->null) {
+        return false;
+    }
+    if (color != nullptr) {
+        *color = b->pattern.color;
+    }
     return true;
 }
 
-const Region* RegionOf(HRGN region) {
+const Region* RegionOf(HRGN region)
+{
     RegionObject* r = GetRegionObject(region);
     return r != nullptr ? &r->region : nullptr;
 }
 
-bool SetRegionOf(HRGN region, const Region& value) {
+bool SetRegionOf(HRGN region, const Region& value)
+{
     RegionObject* r = GetRegionObject(region);
-    if (r == nullptr) return false;
+    if (r == nullptr) {
+        return false;
+    }
     r->region = value;
     return true;
 }
@@ -199,26 +239,39 @@ Font::~Font() = default;
 
 using namespace gdi;
 
-HGDIOBJ WINAPI GetStockObject(int index) {
+HGDIOBJ WINAPI GetStockObject(int index)
+{
     if (index == DEFAULT_GUI_FONT || index == SYSTEM_FONT || index == ANSI_VAR_FONT ||
-        index == DEVICE_DEFAULT_FONT)
+        index == DEVICE_DEFAULT_FONT) {
         return DefaultFont();
-    if (index < 0 || index >= STOCK_COUNT) return nullptr;
+    }
+    if (index < 0 || index >= STOCK_COUNT) {
+        return nullptr;
+    }
     return Stock(index);
 }
 
-DWORD WINAPI GetSysColor(int index) {
-    if (index < 0 || index >= SYS_COLOR_COUNT) return 0;
+DWORD WINAPI GetSysColor(int index)
+{
+    if (index < 0 || index >= SYS_COLOR_COUNT) {
+        return 0;
+    }
     return SYS_COLORS[index];
 }
 
-HBRUSH WINAPI GetSysColorBrush(int index) {
-    if (index < 0 || index >= SYS_COLOR_COUNT) return nullptr;
+HBRUSH WINAPI GetSysColorBrush(int index)
+{
+    if (index < 0 || index >= SYS_COLOR_COUNT) {
+        return nullptr;
+    }
     return static_cast<HBRUSH>(Stocks().sysBrushes[index]);
 }
 
-HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
-    if (style < PS_SOLID || style > PS_INSIDEFRAME) return nullptr;
+HPEN WINAPI CreatePen(int style, int width, COLORREF color)
+{
+    if (style < PS_SOLID || style > PS_INSIDEFRAME) {
+        return nullptr;
+    }
     auto p = std::make_unique<Pen>();
     p->style = style;
     p->null = style == PS_NULL;
@@ -227,52 +280,82 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     return static_cast<HPEN>(Objects().Add(std::move(p)));
 }
 
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+HBRUSH WINAPI CreateSolidBrush(COLORREF color)
+{
     auto b = std::make_unique<Brush>();
     b->pattern.Set(color);
     return static_cast<HBRUSH>(Objects().Add(std::move(b)));
 }
 
-DWORD WINAPI GetObjectType(HGDIOBJ object) {
+DWORD WINAPI GetObjectType(HGDIOBJ object)
+{
     Object* o = Objects().Get(object);
-    if (o == nullptr) return 0;
+    if (o == nullptr) {
+        return 0;
+    }
     switch (o->kind) {
-        case Kind::Dc: return static_cast<Dc*>(o)->surfaceDc ? OBJ_DC : OBJ_MEMDC;
-        case Kind::Bitmap: return OBJ_BITMAP;
-        case Kind::Pen: return OBJ_PEN;
-        case Kind::Brush: return OBJ_BRUSH;
-        case Kind::Font: return OBJ_FONT;
-        case Kind::Region: return OBJ_REGION;
+    case Kind::Dc:
+        return static_cast<Dc*>(o)->surfaceDc ? OBJ_DC : OBJ_MEMDC;
+    case Kind::Bitmap:
+        return OBJ_BITMAP;
+    case Kind::Pen:
+        return OBJ_PEN;
+    case Kind::Brush:
+        return OBJ_BRUSH;
+    case Kind::Font:
+        return OBJ_FONT;
+    case Kind::Region:
+        return OBJ_REGION;
     }
     return 0;
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ object) {
+BOOL WINAPI DeleteObject(HGDIOBJ object)
+{
     Object* o = Objects().Get(object);
-    if (o == nullptr || o->kind == Kind::Dc) return FALSE;
-    if (o->stock) return TRUE;
+    if (o == nullptr || o->kind == Kind::Dc) {
+        return FALSE;
+    }
+    if (o->stock) {
+        return TRUE;
+    }
     // An object still selected into a DC stays: the DC would otherwise draw with freed memory.
-    if (o->selections > 0) return FALSE;
-    if (o->kind == Kind::Bitmap) ForgetDeferred(static_cast<Bitmap*>(o));
+    if (o->selections > 0) {
+        return FALSE;
+    }
+    if (o->kind == Kind::Bitmap) {
+        ForgetDeferred(static_cast<Bitmap*>(o));
+    }
     Objects().Remove(object);
     return TRUE;
 }
 
 namespace {
 
-HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object) {
+HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object)
+{
     // Only memory DCs hold bitmaps, and a bitmap sits in one DC at a time.
-    if (dc->surfaceDc) return nullptr;
-    if (b == dc->bitmap) return object;
-    if (b->owner != nullptr && !b->stock) return nullptr;
+    if (dc->surfaceDc) {
+        return nullptr;
+    }
+    if (b == dc->bitmap) {
+        return object;
+    }
+    if (b->owner != nullptr && !b->stock) {
+        return nullptr;
+    }
     Bitmap* old = dc->bitmap;
     HGDIOBJ previous = dc->bitmapHandle;
     if (old != nullptr) {
-        if (old->owner == dc) old->owner = nullptr;
+        if (old->owner == dc) {
+            old->owner = nullptr;
+        }
         Unhold(old);
     }
     Hold(b);
-    if (!b->stock) b->owner = dc;
+    if (!b->stock) {
+        b->owner = dc;
+    }
     dc->bitmap = b;
     dc->bitmapHandle = object;
     dc->Changed();
@@ -280,13 +363,18 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object) {
     return previous;
 }
 
-[[gnu::noinline]] HGDIOBJ SelectOther(Dc* dc, HDC dcHandle, HGDIOBJ object) {
+[[gnu::noinline]] HGDIOBJ SelectOther(Dc* dc, HDC dcHandle, HGDIOBJ object)
+{
     Object* o = Objects().Get(object);
-    if (o == nullptr) return nullptr;
+    if (o == nullptr) {
+        return nullptr;
+    }
     auto swap = [&](auto** slot, HGDIOBJ* handleSlot, auto* next) -> HGDIOBJ {
         dc->Touch();
         HGDIOBJ previous = *handleSlot;
-        if (*slot != nullptr) Unhold(*slot);
+        if (*slot != nullptr) {
+            Unhold(*slot);
+        }
         Hold(next);
         *slot = next;
         *handleSlot = object;
@@ -294,103 +382,142 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object) {
         return previous;
     };
     switch (o->kind) {
-        case Kind::Pen: return swap(&dc->pen, &dc->penHandle, static_cast<Pen*>(o));
-        case Kind::Brush: return swap(&dc->brush, &dc->brushHandle, static_cast<Brush*>(o));
-        case Kind::Font: return swap(&dc->font, &dc->fontHandle, static_cast<Font*>(o));
-        case Kind::Region: {
-            const int type = SelectClipRgn(dcHandle, static_cast<HRGN>(object));
-            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
-        }
-        case Kind::Bitmap:
-        case Kind::Dc: return nullptr;
+    case Kind::Pen:
+        return swap(&dc->pen, &dc->penHandle, static_cast<Pen*>(o));
+    case Kind::Brush:
+        return swap(&dc->brush, &dc->brushHandle, static_cast<Brush*>(o));
+    case Kind::Font:
+        return swap(&dc->font, &dc->fontHandle, static_cast<Font*>(o));
+    case Kind::Region: {
+        const int type = SelectClipRgn(dcHandle, static_cast<HRGN>(object));
+        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
+    }
+    case Kind::Bitmap:
+    case Kind::Dc:
+        return nullptr;
     }
     return nullptr;
 }
 
 }  // namespace
 
-HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object) {
+HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object)
+{
     Dc* dc = GetDc(dcHandle);
-    if (dc == nullptr) return nullptr;
+    if (dc == nullptr) {
+        return nullptr;
+    }
     // Bitmaps first: a renderer selects one into a fresh DC for every chip it copies.
-    if (Bitmap* b = GetBitmap(object)) return SelectBitmap(dc, b, object);
+    if (Bitmap* b = GetBitmap(object)) {
+        return SelectBitmap(dc, b, object);
+    }
     return SelectOther(dc, dcHandle, object);
 }
 
-HGDIOBJ WINAPI GetCurrentObject(HDC dcHandle, UINT type) {
+HGDIOBJ WINAPI GetCurrentObject(HDC dcHandle, UINT type)
+{
     Dc* dc = GetDc(dcHandle);
-    if (dc == nullptr) return nullptr;
+    if (dc == nullptr) {
+        return nullptr;
+    }
     switch (type) {
-        case OBJ_PEN: return dc->penHandle;
-        case OBJ_BRUSH: return dc->brushHandle;
-        case OBJ_FONT: return dc->fontHandle;
-        case OBJ_BITMAP: return dc->bitmapHandle;
-        default: return nullptr;
+    case OBJ_PEN:
+        return dc->penHandle;
+    case OBJ_BRUSH:
+        return dc->brushHandle;
+    case OBJ_FONT:
+        return dc->fontHandle;
+    case OBJ_BITMAP:
+        return dc->bitmapHandle;
+    default:
+        return nullptr;
     }
 }
 
-int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer)
+{
     Object* o = Objects().Get(object);
-    if (o == nullptr || size < 0) return 0;
+    if (o == nullptr || size < 0) {
+        return 0;
+    }
     switch (o->kind) {
-        case Kind::Bitmap: {
-            const Bitmap* b = static_cast<Bitmap*>(o);
-            // The program is about to see the bits; what GDI has recorded must be in them.
-            if (b->dib) FlushDeferred();
-            BITMAP bm{};
-            bm.bmType = 0;
-            bm.bmWidth = b->canvas.width;
-            bm.bmHeight = b->canvas.height;
-            bm.bmPlanes = 1;
-            bm.bmBitsPixel = static_cast<WORD>(b->reportedBits);
-            // Rows of a DIB are as the program sees them; a device bitmap reports the width in
-            // bytes that its reported depth would take, padded to a WORD.
-            bm.bmWidthBytes = b->dib ? static_cast<LONG>(b->canvas.pitch < 0 ? -b->canvas.pitch : b->canvas.pitch)
-                                     : ((b->canvas.width * b->reportedBits + 15) / 16) * 2;
-            bm.bmBits = b->dib ? b->memory : nullptr;
-            if (buffer == nullptr) return sizeof(BITMAP);
-            if (b->dib && size >= static_cast<int>(sizeof(DIBSECTION))) {
-                DIBSECTION ds{};
-                ds.dsBm = bm;
-                ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
-                ds.dsBmih.biWidth = b->canvas.width;
-                ds.dsBmih.biHeight = b->canvas.pitch < 0 ? b->canvas.height : -b->canvas.height;
-                ds.dsBmih.biPlanes = 1;
-                ds.dsBmih.biBitCount = static_cast<WORD>(b->reportedBits);
-                ds.dsBmih.biCompression = BI_RGB;
-                ds.dsBmih.biSizeImage = static_cast<DWORD>(b->memorySize);
-                std::memcpy(buffer, &ds, sizeof ds);
-                return sizeof(DIBSECTION);
-            }
-            if (size < static_cast<int>(sizeof(BITMAP))) return 0;
-            std::memcpy(buffer, &bm, sizeof bm);
+    case Kind::Bitmap: {
+        const Bitmap* b = static_cast<Bitmap*>(o);
+        // The program is about to see the bits; what GDI has recorded must be in them.
+        if (b->dib) {
+            FlushDeferred();
+        }
+        BITMAP bm{};
+        bm.bmType = 0;
+        bm.bmWidth = b->canvas.width;
+        bm.bmHeight = b->canvas.height;
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = static_cast<WORD>(b->reportedBits);
+        // Rows of a DIB are as the program sees them; a device bitmap reports the width in
+        // bytes that its reported depth would take, padded to a WORD.
+        bm.bmWidthBytes = b->dib ? static_cast<LONG>(b->canvas.pitch < 0 ? -b->canvas.pitch : b->canvas.pitch)
+                                 : ((b->canvas.width * b->reportedBits + 15) / 16) * 2;
+        bm.bmBits = b->dib ? b->memory : nullptr;
+        if (buffer == nullptr) {
             return sizeof(BITMAP);
         }
-        case Kind::Pen: {
-            const Pen* p = static_cast<Pen*>(o);
-            LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->pattern.color};
-            if (buffer == nullptr) return sizeof(LOGPEN);
-            if (size < static_cast<int>(sizeof(LOGPEN))) return 0;
-            std::memcpy(buffer, &lp, sizeof lp);
+        if (b->dib && size >= static_cast<int>(sizeof(DIBSECTION))) {
+            DIBSECTION ds{};
+            ds.dsBm = bm;
+            ds.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+            ds.dsBmih.biWidth = b->canvas.width;
+            ds.dsBmih.biHeight = b->canvas.pitch < 0 ? b->canvas.height : -b->canvas.height;
+            ds.dsBmih.biPlanes = 1;
+            ds.dsBmih.biBitCount = static_cast<WORD>(b->reportedBits);
+            ds.dsBmih.biCompression = BI_RGB;
+            ds.dsBmih.biSizeImage = static_cast<DWORD>(b->memorySize);
+            std::memcpy(buffer, &ds, sizeof ds);
+            return sizeof(DIBSECTION);
+        }
+        if (size < static_cast<int>(sizeof(BITMAP))) {
+            return 0;
+        }
+        std::memcpy(buffer, &bm, sizeof bm);
+        return sizeof(BITMAP);
+    }
+    case Kind::Pen: {
+        const Pen* p = static_cast<Pen*>(o);
+        LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->pattern.color};
+        if (buffer == nullptr) {
             return sizeof(LOGPEN);
         }
-        case Kind::Brush: {
-            const Brush* b = static_cast<Brush*>(o);
-            LOGBRUSH lb{static_cast<UINT>(b->null ? BS_NULL : BS_SOLID), b->pattern.color, 0};
-            if (buffer == nullptr) return sizeof(LOGBRUSH);
-            if (size < static_cast<int>(sizeof(LOGBRUSH))) return 0;
-            std::memcpy(buffer, &lb, sizeof lb);
+        if (size < static_cast<int>(sizeof(LOGPEN))) {
+            return 0;
+        }
+        std::memcpy(buffer, &lp, sizeof lp);
+        return sizeof(LOGPEN);
+    }
+    case Kind::Brush: {
+        const Brush* b = static_cast<Brush*>(o);
+        LOGBRUSH lb{static_cast<UINT>(b->null ? BS_NULL : BS_SOLID), b->pattern.color, 0};
+        if (buffer == nullptr) {
             return sizeof(LOGBRUSH);
         }
-        case Kind::Font: {
-            const Font* f = static_cast<Font*>(o);
-            if (buffer == nullptr) return sizeof(LOGFONTA);
-            if (size < static_cast<int>(sizeof(LOGFONTA))) return 0;
-            std::memcpy(buffer, &f->log, sizeof(LOGFONTA));
+        if (size < static_cast<int>(sizeof(LOGBRUSH))) {
+            return 0;
+        }
+        std::memcpy(buffer, &lb, sizeof lb);
+        return sizeof(LOGBRUSH);
+    }
+    case Kind::Font: {
+        const Font* f = static_cast<Font*>(o);
+        if (buffer == nullptr) {
             return sizeof(LOGFONTA);
         }
-        case Kind::Dc:
-        case Kind::Region: return 0;
+        if (size < static_cast<int>(sizeof(LOGFONTA))) {
+            return 0;
+        }
+        std::memcpy(buffer, &f->log, sizeof(LOGFONTA));
+        return sizeof(LOGFONTA);
+    }
+    case Kind::Dc:
+    case Kind::Region:
+        return 0;
     }
     return 0;
 }

@@ -34,7 +34,10 @@ struct Object {
 // bitmaps keep one byte (0 or 1) per pixel.
 enum class PixelFormat : uint8_t { Mono, Bgr24, Bgrx32 };
 
-inline int BytesPerPixel(PixelFormat f) { return f == PixelFormat::Mono ? 1 : f == PixelFormat::Bgr24 ? 3 : 4; }
+inline int BytesPerPixel(PixelFormat f)
+{
+    return f == PixelFormat::Mono ? 1 : f == PixelFormat::Bgr24 ? 3 : 4;
+}
 
 // Where a DC draws: rows of pixels, with `pitch` the signed distance in bytes from one row
 // to the one below it (negative for bottom-up DIBs).
@@ -54,7 +57,7 @@ struct Bitmap : Object {
     ~Bitmap() override;
 
     Canvas canvas;
-    bool dib = false;  // a DIB section, whose memory the program can see
+    bool dib = false;      // a DIB section, whose memory the program can see
     int reportedBits = 0;  // bmBitsPixel as GetObjectA reports it
     uint8_t* memory = nullptr;
     size_t memorySize = 0;
@@ -167,21 +170,29 @@ struct Dc : Object, DcState {
     Region clip;             // the DC's own clip region, in device pixels relative to the origin
     Region effective;        // canvas pixels: bounds ∩ surface clip ∩ own clip
 
-    const Region& Effective() {
+    const Region& Effective()
+    {
         if (effectiveStale) {
             effective.SetRect(singleRect);
             effectiveStale = false;
         }
         return effective;
     }
-    bool Inside(int x, int y) const {
-        if (single) return x >= singleRect.left && x < singleRect.right && y >= singleRect.top && y < singleRect.bottom;
+    bool Inside(int x, int y) const
+    {
+        if (single) {
+            return x >= singleRect.left && x < singleRect.right && y >= singleRect.top &&
+                   y < singleRect.bottom;
+        }
         return effective.Contains(x, y);
     }
 
     // Brings canvas and effective clip up to date.
-    void Prepare() {
-        if (dirty) Update();
+    void Prepare()
+    {
+        if (dirty) {
+            Update();
+        }
     }
     // After SelectObject of a bitmap: the canvas is worked out when something draws. A DC
     // that only serves as the source of copies, as a renderer's chip DCs do, never needs it.
@@ -193,21 +204,30 @@ struct Dc : Object, DcState {
 private:
     void Update();
     // The clip of a memory DC without a clip region of its own: its canvas.
-    void ClipToCanvas() {
+    void ClipToCanvas()
+    {
         singleRect = RECT{0, 0, canvas.width, canvas.height};
         single = canvas.width > 0 && canvas.height > 0;
         effectiveStale = single;
-        if (!single) effective.Clear();
+        if (!single) {
+            effective.Clear();
+        }
     }
 };
 
 // Selection counts keep a selected object from being deleted. Stock objects are never
 // deleted, so they are not counted.
-inline void Hold(Object* o) {
-    if (!o->stock) o->selections++;
+inline void Hold(Object* o)
+{
+    if (!o->stock) {
+        o->selections++;
+    }
 }
-inline void Unhold(Object* o) {
-    if (!o->stock) o->selections--;
+inline void Unhold(Object* o)
+{
+    if (!o->stock) {
+        o->selections--;
+    }
 }
 
 // ---- The handle table -------------------------------------------------------------------------
@@ -223,16 +243,20 @@ public:
     // The two halves of Add and Remove without the ownership wrapper, for objects kept on a
     // free list of their own: Insert takes ownership of the object (and deletes it when the
     // table is full), Take gives it back and retires the handle.
-    HGDIOBJ Insert(Object* object) {
-        if (freeCount_ == 0) [[unlikely]]
+    HGDIOBJ Insert(Object* object)
+    {
+        if (freeCount_ == 0) [[unlikely]] {
             return InsertGrowing(object);
+        }
         return Place(free_[--freeCount_], object);
     }
     // Retires a handle that Get has just accepted; false when there is no room to remember
     // its slot for reuse, and then the handle stays valid.
-    bool Retire(HGDIOBJ handle) {
-        if (freeCount_ == freeCapacity_ && !GrowFree()) [[unlikely]]
+    bool Retire(HGDIOBJ handle)
+    {
+        if (freeCount_ == freeCapacity_ && !GrowFree()) [[unlikely]] {
             return false;
+        }
         const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle) & 0xFFFFFF) - 1;
         Slot& s = slots_[slot];
         s.object = nullptr;
@@ -243,35 +267,50 @@ public:
     }
     // Whether Retire can take a handle without growing its list of free slots.
     bool RetiresWithoutGrowing() const { return freeCount_ < freeCapacity_; }
-    Object* Take(HGDIOBJ handle) {
+    Object* Take(HGDIOBJ handle)
+    {
         Object* object = Get(handle);
         return object != nullptr && Retire(handle) ? object : nullptr;
     }
 
-    Object* Get(HGDIOBJ handle) const {
+    Object* Get(HGDIOBJ handle) const
+    {
         const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
         const uint32_t slot = static_cast<uint32_t>(v & 0xFFFFFF);
-        if ((v >> 63) == 0 || slot == 0 || slot > size_) return nullptr;
+        if ((v >> 63) == 0 || slot == 0 || slot > size_) {
+            return nullptr;
+        }
         const Slot& s = slots_[slot - 1];
-        if (s.generation != static_cast<uint32_t>(v >> 24) || s.object == nullptr) return nullptr;
-        if (static_cast<uint8_t>(s.object->kind) != ((v >> 56) & 0x7F)) return nullptr;
+        if (s.generation != static_cast<uint32_t>(v >> 24) || s.object == nullptr) {
+            return nullptr;
+        }
+        if (static_cast<uint8_t>(s.object->kind) != ((v >> 56) & 0x7F)) {
+            return nullptr;
+        }
         return s.object;
     }
     // The object if the handle names a live object of that kind.
-    Object* Get(HGDIOBJ handle, Kind kind) const {
+    Object* Get(HGDIOBJ handle, Kind kind) const
+    {
         const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
-        if ((v >> 56) != (0x80u | static_cast<uint8_t>(kind))) return nullptr;
+        if ((v >> 56) != (0x80u | static_cast<uint8_t>(kind))) {
+            return nullptr;
+        }
         const uint32_t slot = static_cast<uint32_t>(v & 0xFFFFFF);
-        if (slot == 0 || slot > size_) return nullptr;
+        if (slot == 0 || slot > size_) {
+            return nullptr;
+        }
         const Slot& s = slots_[slot - 1];
         return s.generation == static_cast<uint32_t>(v >> 24) ? s.object : nullptr;
     }
+
 private:
     struct Slot {
         Object* object;  // owned
         uint32_t generation;
     };
-    HGDIOBJ Place(uint32_t slot, Object* object) {
+    HGDIOBJ Place(uint32_t slot, Object* object)
+    {
         Slot& s = slots_[slot];
         const uintptr_t kind = static_cast<uintptr_t>(object->kind) | 0x80;
         s.object = object;
@@ -290,10 +329,14 @@ private:
 };
 
 extern ObjectTable objectTable;
-inline ObjectTable& Objects() { return objectTable; }
+inline ObjectTable& Objects()
+{
+    return objectTable;
+}
 
 template <class T>
-T* Get(HGDIOBJ handle, Kind kind) {
+T* Get(HGDIOBJ handle, Kind kind)
+{
     return static_cast<T*>(Objects().Get(handle, kind));
 }
 // The DCs found last, by the low bits of their handles: a renderer uses a few DCs for
@@ -305,22 +348,45 @@ struct DcCacheEntry {
 constexpr size_t DC_CACHE_SIZE = 16;
 inline DcCacheEntry dcCache[DC_CACHE_SIZE];
 
-inline Dc* GetDc(HDC handle) {
+inline Dc* GetDc(HDC handle)
+{
     DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
-    if (e.handle == handle) return e.dc;
+    if (e.handle == handle) {
+        return e.dc;
+    }
     Dc* dc = Get<Dc>(handle, Kind::Dc);
-    if (dc != nullptr) e = DcCacheEntry{handle, dc};
+    if (dc != nullptr) {
+        e = DcCacheEntry{handle, dc};
+    }
     return dc;
 }
-inline void ForgetDcHandle(HDC handle) {
+inline void ForgetDcHandle(HDC handle)
+{
     DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
-    if (e.handle == handle) e = DcCacheEntry{};
+    if (e.handle == handle) {
+        e = DcCacheEntry{};
+    }
 }
-inline Bitmap* GetBitmap(HGDIOBJ b) { return Get<Bitmap>(b, Kind::Bitmap); }
-inline Brush* GetBrush(HGDIOBJ b) { return Get<Brush>(b, Kind::Brush); }
-inline Pen* GetPen(HGDIOBJ p) { return Get<Pen>(p, Kind::Pen); }
-inline RegionObject* GetRegionObject(HGDIOBJ r) { return Get<RegionObject>(r, Kind::Region); }
-inline Font* GetFont(HGDIOBJ f) { return Get<Font>(f, Kind::Font); }
+inline Bitmap* GetBitmap(HGDIOBJ b)
+{
+    return Get<Bitmap>(b, Kind::Bitmap);
+}
+inline Brush* GetBrush(HGDIOBJ b)
+{
+    return Get<Brush>(b, Kind::Brush);
+}
+inline Pen* GetPen(HGDIOBJ p)
+{
+    return Get<Pen>(p, Kind::Pen);
+}
+inline RegionObject* GetRegionObject(HGDIOBJ r)
+{
+    return Get<RegionObject>(r, Kind::Region);
+}
+inline Font* GetFont(HGDIOBJ f)
+{
+    return Get<Font>(f, Kind::Font);
+}
 
 // Stock objects, made on first use.
 HGDIOBJ Stock(int index);
@@ -331,11 +397,15 @@ HGDIOBJ DefaultFont();
 // one-pixel monochrome bitmap.
 const DcState& FreshDcState();
 
-inline RECT Intersect(const RECT& a, const RECT& b) {
+inline RECT Intersect(const RECT& a, const RECT& b)
+{
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
 }
-inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline bool IsEmpty(const RECT& r)
+{
+    return r.left >= r.right || r.top >= r.bottom;
+}
 
 // Pixel memory for bitmaps: zeroed and 64-byte aligned.
 uint8_t* AllocatePixels(size_t size);
@@ -346,41 +416,53 @@ std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bo
 
 // ---- Pixels ----------------------------------------------------------------------------------
 
-inline uint32_t ColorToXrgb(COLORREF c) {
+inline uint32_t ColorToXrgb(COLORREF c)
+{
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-inline COLORREF XrgbToColor(uint32_t p) {
+inline COLORREF XrgbToColor(uint32_t p)
+{
     return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
 }
-inline uint8_t XrgbToMono(uint32_t p) {
+inline uint8_t XrgbToMono(uint32_t p)
+{
     const uint32_t luma = ((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11;
     return luma >= 128 * 100 ? 1 : 0;
 }
 
-inline uint32_t ReadXrgb(const Canvas& c, int x, int y) {
+inline uint32_t ReadXrgb(const Canvas& c, int x, int y)
+{
     const uint8_t* p = c.At(x, y);
     switch (c.format) {
-        case PixelFormat::Mono: return *p ? 0xFFFFFF : 0;
-        case PixelFormat::Bgr24: return p[0] | (p[1] << 8) | (p[2] << 16);
-        case PixelFormat::Bgrx32: {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            return v & 0xFFFFFF;
-        }
+    case PixelFormat::Mono:
+        return *p ? 0xFFFFFF : 0;
+    case PixelFormat::Bgr24:
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    case PixelFormat::Bgrx32: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v & 0xFFFFFF;
+    }
     }
     return 0;
 }
 
-inline void WriteXrgb(const Canvas& c, int x, int y, uint32_t v) {
+inline void WriteXrgb(const Canvas& c, int x, int y, uint32_t v)
+{
     uint8_t* p = c.At(x, y);
     switch (c.format) {
-        case PixelFormat::Mono: *p = XrgbToMono(v); break;
-        case PixelFormat::Bgr24:
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-            p[2] = static_cast<uint8_t>(v >> 16);
-            break;
-        case PixelFormat::Bgrx32: v &= 0xFFFFFF; std::memcpy(p, &v, 4); break;
+    case PixelFormat::Mono:
+        *p = XrgbToMono(v);
+        break;
+    case PixelFormat::Bgr24:
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        break;
+    case PixelFormat::Bgrx32:
+        v &= 0xFFFFFF;
+        std::memcpy(p, &v, 4);
+        break;
     }
 }
 
@@ -388,12 +470,19 @@ inline void WriteXrgb(const Canvas& c, int x, int y, uint32_t v) {
 
 // Fills pixels [x0, x1) of row y with the pattern's colour. The span lies inside the canvas.
 // Writes one pixel of the pattern's colour at (x, y) of the canvas.
-inline void Plot(const Canvas& c, int x, int y, const ColorPattern& pattern) {
+inline void Plot(const Canvas& c, int x, int y, const ColorPattern& pattern)
+{
     uint8_t* p = c.At(x, y);
     switch (c.format) {
-        case PixelFormat::Mono: *p = pattern.mono; break;
-        case PixelFormat::Bgr24: std::memcpy(p, pattern.bgr, 3); break;
-        case PixelFormat::Bgrx32: std::memcpy(p, &pattern.xrgb, 4); break;
+    case PixelFormat::Mono:
+        *p = pattern.mono;
+        break;
+    case PixelFormat::Bgr24:
+        std::memcpy(p, pattern.bgr, 3);
+        break;
+    case PixelFormat::Bgrx32:
+        std::memcpy(p, &pattern.xrgb, 4);
+        break;
     }
 }
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern);
@@ -408,8 +497,8 @@ struct RowTemplateCache {
 };
 
 // The middle row of a run of squares: pen, brush x (stride - 1), pen, ... over width pixels.
-const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen, const ColorPattern& brush,
-                          RowTemplateCache& cache);
+const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen,
+                          const ColorPattern& brush, RowTemplateCache& cache);
 
 // A row of `count` squares, each `first` moved right by (width - 1) times its index, so that
 // neighbours share their outline column, as Rectangle draws them one by one. Only the pixels
@@ -423,16 +512,18 @@ void ConvertPixels(uint8_t* to, PixelFormat toFormat, const uint8_t* from, Pixel
 
 // Copies `rows` rows of `pixels` 32-bit pixels, each ANDed with mask, between two runs of
 // rows (pitches in bytes) that do not overlap.
-void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels, int rows,
-                   uint32_t mask);
+void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdiff_t fromPitch, int pixels,
+                   int rows, uint32_t mask);
 
 struct Block;
 // Copies rows [line, line + rows) of `count` blocks of 16 32-bit pixels, each ANDed with
 // mask, side by side into 32-bit rows from `to` on.
-void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows, uint32_t mask);
+void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows,
+                  uint32_t mask);
 
 // Copies `rows` rows of `bytes` bytes between two runs of rows that do not overlap.
-void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes, int rows);
+void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes,
+                int rows);
 
 // Copies w x h pixels of one format, rows in an order safe for overlapping blocks.
 void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, int w, int h);
@@ -440,25 +531,32 @@ void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, 
 // Copies w x h pixels from a canvas at (sx, sy) to the DC's canvas at (dx, dy) with a raster
 // operation, converting formats; a monochrome source takes the DC's text and background
 // colours, and a colour source becomes monochrome by its own background colour.
-void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int dy, int sx, int sy, int w, int h,
-               DWORD rop);
+void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int dy, int sx, int sy, int w,
+               int h, DWORD rop);
 
 // Fills a rectangle of the canvas, clipped to the DC's effective clip.
 void FillClipped(Dc& dc, RECT r, const ColorPattern& pattern);
 // Calls f(clipped) for each part of r (canvas pixels) inside the DC's effective clip.
 template <class F>
-void ForEachClipped(const Dc& dc, const RECT& r, F f) {
+void ForEachClipped(const Dc& dc, const RECT& r, F f)
+{
     if (dc.single) {
         RECT c{std::max(r.left, dc.singleRect.left), std::max(r.top, dc.singleRect.top),
                std::min(r.right, dc.singleRect.right), std::min(r.bottom, dc.singleRect.bottom)};
-        if (c.left < c.right && c.top < c.bottom) f(c);
+        if (c.left < c.right && c.top < c.bottom) {
+            f(c);
+        }
         return;
     }
     for (const RECT& e : dc.effective.Rects()) {
-        if (e.top >= r.bottom) break;
+        if (e.top >= r.bottom) {
+            break;
+        }
         RECT c{std::max(r.left, e.left), std::max(r.top, e.top), std::min(r.right, e.right),
                std::min(r.bottom, e.bottom)};
-        if (c.left < c.right && c.top < c.bottom) f(c);
+        if (c.left < c.right && c.top < c.bottom) {
+            f(c);
+        }
     }
 }
 
@@ -511,11 +609,13 @@ extern SquareRun squareRun;
 
 // Records Rectangle(left, top, right, bottom) if it continues the row of squares last
 // recorded through the same DC in the same state; false means: take the general way.
-inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom) {
+inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom)
+{
     SquareRun& run = squareRun;
     if (run.dc != &dc || run.stamp != dc.stamp || left != run.next.left || top != run.next.top ||
-        right != run.next.right || bottom != run.next.bottom)
+        right != run.next.right || bottom != run.next.bottom) {
         return false;
+    }
     run.right += run.step;
     run.added++;
     run.next.left += run.step;
@@ -556,23 +656,29 @@ extern CopyRun copyRun;
 // Records BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY) if the block continues the
 // row last recorded through the same DC in the same state, lies inside the clip and comes
 // whole from a bitmap; false means: take the general way.
-inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy) {
+inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy)
+{
     CopyRun& run = copyRun;
     if (run.dc != &dst || run.stamp != dst.stamp || x != run.nextX || y != run.y || height != run.height ||
-        width <= 0 || x + width > run.clipRight || (run.chips && width != 16))
+        width <= 0 || x + width > run.clipRight || (run.chips && width != 16)) {
         return false;
+    }
     // From a bitmap of 32 bits in a DC whose settings are a fresh one's (no viewport), as a
     // renderer's chip DCs are; anything else goes the general way.
     const Bitmap* from = src.bitmap;
-    if (src.touched || from == nullptr || from == dst.bitmap || from->canvas.format != PixelFormat::Bgrx32)
+    if (src.touched || from == nullptr || from == dst.bitmap || from->canvas.format != PixelFormat::Bgrx32) {
         return false;
+    }
     const Canvas& sc = from->canvas;
     const int py = sy + run.skipTop;
-    if (sx < 0 || py < 0 || sx + width > sc.width || py + run.rows > sc.height) return false;
+    if (sx < 0 || py < 0 || sx + width > sc.width || py + run.rows > sc.height) {
+        return false;
+    }
     // The general way grows the list of blocks; this one only fills it.
     std::vector<Block>& blocks = *run.blocks;
-    if (blocks.size() == blocks.capacity()) [[unlikely]]
+    if (blocks.size() == blocks.capacity()) [[unlikely]] {
         return false;
+    }
     blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
     run.added++;
     run.nextX = x + width;

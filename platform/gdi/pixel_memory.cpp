@@ -16,28 +16,38 @@ namespace {
 // Below this size clearing by hand is cheaper than a mapping's system calls.
 constexpr size_t MAPPED_MIN_BLOCK = 64 * 1024;
 
-size_t Rounded(size_t size) { return (size + 63) & ~size_t(63); }
+size_t Rounded(size_t size)
+{
+    return (size + 63) & ~size_t(63);
+}
 
 }  // namespace
 
-uint8_t* AllocatePixels(size_t size) {
+uint8_t* AllocatePixels(size_t size)
+{
     const size_t rounded = Rounded(size == 0 ? 1 : size);
     if (rounded >= MAPPED_MIN_BLOCK) {
         void* memory = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
     }
     auto* memory = static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
-    if (memory != nullptr) std::memset(memory, 0, rounded);
+    if (memory != nullptr) {
+        std::memset(memory, 0, rounded);
+    }
     return memory;
 }
 
-void FreePixels(uint8_t* memory, size_t size) {
-    if (memory == nullptr) return;
+void FreePixels(uint8_t* memory, size_t size)
+{
+    if (memory == nullptr) {
+        return;
+    }
     const size_t rounded = Rounded(size == 0 ? 1 : size);
-    if (rounded >= MAPPED_MIN_BLOCK)
+    if (rounded >= MAPPED_MIN_BLOCK) {
         munmap(memory, rounded);
-    else
+    } else {
         std::free(memory);
+    }
 }
 
 namespace {
@@ -46,20 +56,28 @@ constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
 }  // namespace
 
-FramePixels::FramePixels(size_t count) {
-    if (count == 0) return;
+FramePixels::FramePixels(size_t count)
+{
+    if (count == 0) {
+        return;
+    }
     const size_t bytes = count * sizeof(uint32_t);
     if (bytes >= HUGE_PAGE) {
         // A mapping a huge page longer than asked for, cut to start and end on huge-page
         // boundaries so that all of it can be backed by them.
         const size_t length = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        void* raw = mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw =
+            mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw != MAP_FAILED) {
             const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
             const uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-            if (aligned > start) munmap(raw, aligned - start);
+            if (aligned > start) {
+                munmap(raw, aligned - start);
+            }
             const size_t tail = (start + length + HUGE_PAGE) - (aligned + length);
-            if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+            if (tail > 0) {
+                munmap(reinterpret_cast<void*>(aligned + length), tail);
+            }
             // Only advice: without huge pages the memory works all the same.
             madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
             pixels_ = reinterpret_cast<uint32_t*>(aligned);
@@ -69,20 +87,27 @@ FramePixels::FramePixels(size_t count) {
         }
     }
     pixels_ = reinterpret_cast<uint32_t*>(AllocatePixels(bytes));
-    if (pixels_ == nullptr) throw std::bad_alloc();
+    if (pixels_ == nullptr) {
+        throw std::bad_alloc();
+    }
     count_ = count;
 }
 
-FramePixels::~FramePixels() { Release(); }
+FramePixels::~FramePixels()
+{
+    Release();
+}
 
 FramePixels::FramePixels(FramePixels&& other) noexcept
-    : pixels_(other.pixels_), count_(other.count_), mapped_(other.mapped_) {
+    : pixels_(other.pixels_), count_(other.count_), mapped_(other.mapped_)
+{
     other.pixels_ = nullptr;
     other.count_ = 0;
     other.mapped_ = 0;
 }
 
-FramePixels& FramePixels::operator=(FramePixels&& other) noexcept {
+FramePixels& FramePixels::operator=(FramePixels&& other) noexcept
+{
     if (this != &other) {
         Release();
         pixels_ = other.pixels_;
@@ -95,12 +120,16 @@ FramePixels& FramePixels::operator=(FramePixels&& other) noexcept {
     return *this;
 }
 
-void FramePixels::Release() {
-    if (pixels_ == nullptr) return;
-    if (mapped_ > 0)
+void FramePixels::Release()
+{
+    if (pixels_ == nullptr) {
+        return;
+    }
+    if (mapped_ > 0) {
         munmap(pixels_, mapped_);
-    else
+    } else {
         FreePixels(reinterpret_cast<uint8_t*>(pixels_), count_ * sizeof(uint32_t));
+    }
     pixels_ = nullptr;
     count_ = 0;
     mapped_ = 0;

@@ -48,32 +48,44 @@ struct TextSystem {
 };
 
 // Made on first use and never destroyed, like the fonts the program holds.
-TextSystem& Text() {
+TextSystem& Text()
+{
     static TextSystem* text = [] {
         auto* t = new TextSystem;
         t->ready = FcInit() && FT_Init_FreeType(&t->library) == 0;
         // Fontconfig keeps its configuration and caches until FcFini; releasing them at exit
         // keeps leak checkers quiet about memory that is not ours to lose.
-        if (t->ready) std::atexit([] { FcFini(); });
+        if (t->ready) {
+            std::atexit([] { FcFini(); });
+        }
         return t;
     }();
     return *text;
 }
 
-bool IsJapaneseName(const char* name) {
+bool IsJapaneseName(const char* name)
+{
     // Any byte outside ASCII in a face name means a Japanese name in this program's fonts.
-    for (const char* p = name; *p != '\0'; p++)
-        if (static_cast<unsigned char>(*p) >= 0x80) return true;
+    for (const char* p = name; *p != '\0'; p++) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            return true;
+        }
+    }
     return false;
 }
 
 // What fontconfig offers for a family at a size: the file and face index to load.
 bool Match(const char* family, bool japanese, int weight, bool italic, std::string* file, int* index,
-           bool* synthesiseBold) {
+           bool* synthesiseBold)
+{
     FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) return false;
+    if (pattern == nullptr) {
+        return false;
+    }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    if (japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    if (japanese) {
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    }
     FcPatternAddInteger(pattern, FC_WEIGHT, weight >= FW_SEMIBOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -81,7 +93,9 @@ bool Match(const char* family, bool japanese, int weight, bool italic, std::stri
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    if (match == nullptr) return false;
+    if (match == nullptr) {
+        return false;
+    }
     FcChar8* path = nullptr;
     int faceIndex = 0, matchedWeight = FC_WEIGHT_REGULAR;
     bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
@@ -97,13 +111,19 @@ bool Match(const char* family, bool japanese, int weight, bool italic, std::stri
 }
 
 FontFace* LoadFace(const std::string& file, int index, int pixelSize, int weight, bool italic, bool underline,
-                   bool synthesiseBold) {
+                   bool synthesiseBold)
+{
     TextSystem& text = Text();
-    const auto key = std::make_tuple(file, index, pixelSize, weight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL, italic, underline);
+    const auto key = std::make_tuple(file, index, pixelSize, weight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL,
+                                     italic, underline);
     auto found = text.faces.find(key);
-    if (found != text.faces.end()) return found->second;
+    if (found != text.faces.end()) {
+        return found->second;
+    }
     FT_Face face = nullptr;
-    if (FT_New_Face(text.library, file.c_str(), index, &face) != 0) return nullptr;
+    if (FT_New_Face(text.library, file.c_str(), index, &face) != 0) {
+        return nullptr;
+    }
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         FT_Done_Face(face);
         return nullptr;
@@ -124,63 +144,96 @@ FontFace* LoadFace(const std::string& file, int index, int pixelSize, int weight
     f->maxWidth = static_cast<int>((m.max_advance + 63) >> 6);
     // The average width as Windows reports it for outline fonts: the OS/2 table's value.
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (os2 != nullptr && os2->xAvgCharWidth > 0 && face->units_per_EM > 0)
-        f->averageWidth = static_cast<int>(std::lround(double(os2->xAvgCharWidth) * pixelSize / face->units_per_EM));
-    if (f->averageWidth <= 0 && FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0)
+    if (os2 != nullptr && os2->xAvgCharWidth > 0 && face->units_per_EM > 0) {
+        f->averageWidth =
+            static_cast<int>(std::lround(double(os2->xAvgCharWidth) * pixelSize / face->units_per_EM));
+    }
+    if (f->averageWidth <= 0 && FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0) {
         f->averageWidth = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-    if (f->averageWidth <= 0) f->averageWidth = std::max(1, pixelSize / 2);
+    }
+    if (f->averageWidth <= 0) {
+        f->averageWidth = std::max(1, pixelSize / 2);
+    }
     text.faces.emplace(key, f);
     return f;
 }
 
-int PixelSizeFor(const LOGFONTA& log, const std::string& file, int index) {
-    if (log.lfHeight < 0) return std::max(1, static_cast<int>(-log.lfHeight));
-    if (log.lfHeight == 0) return 12;
+int PixelSizeFor(const LOGFONTA& log, const std::string& file, int index)
+{
+    if (log.lfHeight < 0) {
+        return std::max(1, static_cast<int>(-log.lfHeight));
+    }
+    if (log.lfHeight == 0) {
+        return 12;
+    }
     // A positive height is the cell height, ascent plus descent: scale the em to fit it.
     FT_Face face = nullptr;
     int size = static_cast<int>(log.lfHeight);
     if (FT_New_Face(Text().library, file.c_str(), index, &face) == 0) {
         const int cell = face->ascender - face->descender;
-        if (cell > 0) size = std::max(1, static_cast<int>(std::lround(double(log.lfHeight) * face->units_per_EM / cell)));
+        if (cell > 0) {
+            size =
+                std::max(1, static_cast<int>(std::lround(double(log.lfHeight) * face->units_per_EM / cell)));
+        }
         FT_Done_Face(face);
     }
     return size;
 }
 
-FontFace* Resolve(Font* font) {
-    if (font == nullptr) font = GetFont(DefaultFont());
-    if (font == nullptr) return nullptr;
-    if (font->face != nullptr) return font->face;
+FontFace* Resolve(Font* font)
+{
+    if (font == nullptr) {
+        font = GetFont(DefaultFont());
+    }
+    if (font == nullptr) {
+        return nullptr;
+    }
+    if (font->face != nullptr) {
+        return font->face;
+    }
     TextSystem& text = Text();
-    if (!text.ready) return nullptr;
+    if (!text.ready) {
+        return nullptr;
+    }
     const LOGFONTA& log = font->log;
     const char* family = log.lfFaceName[0] != '\0' ? log.lfFaceName : "sans-serif";
     // The program's fonts are Japanese: a Japanese name, the Japanese character set or no
     // name at all asks for a face that has Japanese glyphs.
-    const bool japanese = log.lfCharSet == SHIFTJIS_CHARSET || IsJapaneseName(family) || log.lfFaceName[0] == '\0';
+    const bool japanese =
+        log.lfCharSet == SHIFTJIS_CHARSET || IsJapaneseName(family) || log.lfFaceName[0] == '\0';
     std::string file;
     int index = 0;
     bool synthesiseBold = false;
-    if (!Match(family, japanese, log.lfWeight, log.lfItalic != 0, &file, &index, &synthesiseBold)) return nullptr;
+    if (!Match(family, japanese, log.lfWeight, log.lfItalic != 0, &file, &index, &synthesiseBold)) {
+        return nullptr;
+    }
     const int size = PixelSizeFor(log, file, index);
-    FontFace* face = LoadFace(file, index, size, log.lfWeight, log.lfItalic != 0, log.lfUnderline != 0, synthesiseBold);
-    if (face == nullptr) return nullptr;
+    FontFace* face =
+        LoadFace(file, index, size, log.lfWeight, log.lfItalic != 0, log.lfUnderline != 0, synthesiseBold);
+    if (face == nullptr) {
+        return nullptr;
+    }
     if (face->fallback == nullptr) {
         std::string fallbackFile;
         int fallbackIndex = 0;
         bool fallbackBold = false;
-        if (Match("sans-serif", true, log.lfWeight, log.lfItalic != 0, &fallbackFile, &fallbackIndex, &fallbackBold) &&
-            (fallbackFile != file || fallbackIndex != index))
+        if (Match("sans-serif", true, log.lfWeight, log.lfItalic != 0, &fallbackFile, &fallbackIndex,
+                  &fallbackBold) &&
+            (fallbackFile != file || fallbackIndex != index)) {
             face->fallback = LoadFace(fallbackFile, fallbackIndex, size, log.lfWeight, log.lfItalic != 0,
                                       log.lfUnderline != 0, fallbackBold);
+        }
     }
     font->face = face;
     return face;
 }
 
-const Glyph& GlyphOf(FontFace& f, uint32_t codepoint) {
+const Glyph& GlyphOf(FontFace& f, uint32_t codepoint)
+{
     auto found = f.glyphs.find(codepoint);
-    if (found != f.glyphs.end()) return found->second;
+    if (found != f.glyphs.end()) {
+        return found->second;
+    }
     Glyph g;
     const FT_UInt index = FT_Get_Char_Index(f.face, codepoint);
     if (index == 0 && f.fallback != nullptr && FT_Get_Char_Index(f.fallback->face, codepoint) != 0) {
@@ -190,8 +243,12 @@ const Glyph& GlyphOf(FontFace& f, uint32_t codepoint) {
     g.present = index != 0;
     if (FT_Load_Glyph(f.face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
         FT_GlyphSlot slot = f.face->glyph;
-        if (f.emboldenGlyphs) FT_GlyphSlot_Embolden(slot);
-        if (f.italic && !(f.face->style_flags & FT_STYLE_FLAG_ITALIC)) FT_GlyphSlot_Oblique(slot);
+        if (f.emboldenGlyphs) {
+            FT_GlyphSlot_Embolden(slot);
+        }
+        if (f.italic && !(f.face->style_flags & FT_STYLE_FLAG_ITALIC)) {
+            FT_GlyphSlot_Oblique(slot);
+        }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             const FT_Bitmap& b = slot->bitmap;
             g.width = static_cast<int>(b.width);
@@ -199,8 +256,10 @@ const Glyph& GlyphOf(FontFace& f, uint32_t codepoint) {
             g.left = slot->bitmap_left;
             g.top = slot->bitmap_top;
             g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-            for (int y = 0; y < g.height; y++)
-                std::memcpy(g.coverage.data() + size_t(y) * g.width, b.buffer + ptrdiff_t(y) * b.pitch, size_t(g.width));
+            for (int y = 0; y < g.height; y++) {
+                std::memcpy(g.coverage.data() + size_t(y) * g.width, b.buffer + ptrdiff_t(y) * b.pitch,
+                            size_t(g.width));
+            }
         }
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     }
@@ -208,15 +267,22 @@ const Glyph& GlyphOf(FontFace& f, uint32_t codepoint) {
 }
 
 // The next code point of UTF-8 text; a malformed byte stands for itself as U+FFFD.
-uint32_t NextCodepoint(const char*& p, const char* end) {
+uint32_t NextCodepoint(const char*& p, const char* end)
+{
     const auto b = static_cast<unsigned char>(*p++);
-    if (b < 0x80) return b;
+    if (b < 0x80) {
+        return b;
+    }
     int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-    if (extra < 0 || end - p < extra) return 0xFFFD;
+    if (extra < 0 || end - p < extra) {
+        return 0xFFFD;
+    }
     uint32_t c = b & (0x3F >> extra);
     for (int i = 0; i < extra; i++) {
         const auto n = static_cast<unsigned char>(p[i]);
-        if ((n & 0xC0) != 0x80) return 0xFFFD;
+        if ((n & 0xC0) != 0x80) {
+            return 0xFFFD;
+        }
         c = (c << 6) | (n & 0x3F);
     }
     p += extra;
@@ -229,9 +295,13 @@ struct Line {
     int underlined = -1;
 };
 
-int TabStop(const FontFace& f) { return 8 * f.averageWidth; }
+int TabStop(const FontFace& f)
+{
+    return 8 * f.averageWidth;
+}
 
-int Width(FontFace& f, const std::u32string& text, bool expandTabs) {
+int Width(FontFace& f, const std::u32string& text, bool expandTabs)
+{
     int x = 0;
     for (char32_t c : text) {
         if (c == U'\t' && expandTabs) {
@@ -244,8 +314,11 @@ int Width(FontFace& f, const std::u32string& text, bool expandTabs) {
     return x;
 }
 
-void Blend(const Canvas& canvas, int x, int y, uint32_t color, uint8_t a) {
-    if (a == 0) return;
+void Blend(const Canvas& canvas, int x, int y, uint32_t color, uint8_t a)
+{
+    if (a == 0) {
+        return;
+    }
     if (a == 255) {
         WriteXrgb(canvas, x, y, color);
         return;
@@ -261,7 +334,8 @@ void Blend(const Canvas& canvas, int x, int y, uint32_t color, uint8_t a) {
 
 // Draws one line with its top-left corner at (x, y) in canvas pixels, clipped to `limit` and
 // the DC's clip. Returns the line's width.
-int DrawLine(Dc& dc, FontFace& f, const Line& line, int x, int y, const RECT& limit, bool expandTabs) {
+int DrawLine(Dc& dc, FontFace& f, const Line& line, int x, int y, const RECT& limit, bool expandTabs)
+{
     const int width = Width(f, line.text, expandTabs);
     const int height = f.ascent + f.descent;
     const RECT area = Intersect(limit, RECT{x, y, x + width, y + height});
@@ -290,7 +364,9 @@ int DrawLine(Dc& dc, FontFace& f, const Line& line, int x, int y, const RECT& li
         ForEachClipped(dc, Intersect(box, limit), [&](const RECT& c) {
             for (int py = c.top; py < c.bottom; py++) {
                 const uint8_t* row = g.coverage.data() + size_t(py - box.top) * g.width;
-                for (int px = c.left; px < c.right; px++) Blend(dc.canvas, px, py, ink, row[px - box.left]);
+                for (int px = c.left; px < c.right; px++) {
+                    Blend(dc.canvas, px, py, ink, row[px - box.left]);
+                }
             }
         });
         pen += g.advance;
@@ -309,24 +385,34 @@ int DrawLine(Dc& dc, FontFace& f, const Line& line, int x, int y, const RECT& li
     return width;
 }
 
-std::u32string Decode(const char* text, int length) {
+std::u32string Decode(const char* text, int length)
+{
     std::u32string out;
     const char* p = text;
     const char* end = text + length;
-    while (p < end) out.push_back(NextCodepoint(p, end));
+    while (p < end) {
+        out.push_back(NextCodepoint(p, end));
+    }
     return out;
 }
 
 // Lengths from the caller: -1 means up to the terminator; anything else below 0 is refused.
-bool TextLength(const char* text, int length, int* out) {
-    if (text == nullptr) return length == 0 && (*out = 0, true);
+bool TextLength(const char* text, int length, int* out)
+{
+    if (text == nullptr) {
+        return length == 0 && (*out = 0, true);
+    }
     if (length == -1) {
         const size_t n = std::strlen(text);
-        if (n > 0x7FFFFFFF) return false;
+        if (n > 0x7FFFFFFF) {
+            return false;
+        }
         *out = static_cast<int>(n);
         return true;
     }
-    if (length < 0) return false;
+    if (length < 0) {
+        return false;
+    }
     *out = length;
     return true;
 }
@@ -339,11 +425,16 @@ constexpr RECT NO_LIMIT{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
 
 using namespace gdi;
 
-BOOL WINAPI GetTextMetricsA(HDC handle, LPTEXTMETRICA metrics) {
+BOOL WINAPI GetTextMetricsA(HDC handle, LPTEXTMETRICA metrics)
+{
     Dc* dc = GetDc(handle);
-    if (dc == nullptr || metrics == nullptr) return FALSE;
+    if (dc == nullptr || metrics == nullptr) {
+        return FALSE;
+    }
     FontFace* f = Resolve(dc->font);
-    if (f == nullptr) return FALSE;
+    if (f == nullptr) {
+        return FALSE;
+    }
     TEXTMETRICA m{};
     m.tmAscent = f->ascent;
     m.tmDescent = f->descent;
@@ -368,23 +459,33 @@ BOOL WINAPI GetTextMetricsA(HDC handle, LPTEXTMETRICA metrics) {
     return TRUE;
 }
 
-BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size) {
+BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size)
+{
     Dc* dc = GetDc(handle);
     int n = 0;
-    if (dc == nullptr || size == nullptr || !TextLength(text, length, &n) || length == -1) return FALSE;
+    if (dc == nullptr || size == nullptr || !TextLength(text, length, &n) || length == -1) {
+        return FALSE;
+    }
     FontFace* f = Resolve(dc->font);
-    if (f == nullptr) return FALSE;
+    if (f == nullptr) {
+        return FALSE;
+    }
     size->cx = Width(*f, Decode(text, n), false);
     size->cy = f->ascent + f->descent;
     return TRUE;
 }
 
-BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
+BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
+{
     Dc* dc = GetDc(handle);
     int n = 0;
-    if (dc == nullptr || !TextLength(text, length, &n) || length == -1) return FALSE;
+    if (dc == nullptr || !TextLength(text, length, &n) || length == -1) {
+        return FALSE;
+    }
     FontFace* f = Resolve(dc->font);
-    if (f == nullptr) return FALSE;
+    if (f == nullptr) {
+        return FALSE;
+    }
     dc->Prepare();
     BeforeDirectDraw(*dc);
     Line line;
@@ -393,12 +494,17 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
     return TRUE;
 }
 
-int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format) {
+int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
+{
     Dc* dc = GetDc(handle);
     int n = 0;
-    if (dc == nullptr || rect == nullptr || !TextLength(text, length, &n)) return 0;
+    if (dc == nullptr || rect == nullptr || !TextLength(text, length, &n)) {
+        return 0;
+    }
     FontFace* f = Resolve(dc->font);
-    if (f == nullptr) return 0;
+    if (f == nullptr) {
+        return 0;
+    }
 
     // Split into lines and resolve the access-key prefixes.
     const bool prefixes = !(format & DT_NOPREFIX);
@@ -408,8 +514,12 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
     for (size_t i = 0; i < all.size(); i++) {
         const char32_t c = all[i];
         if (c == U'\r' || c == U'\n') {
-            if (format & DT_SINGLELINE) continue;
-            if (c == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n') i++;
+            if (format & DT_SINGLELINE) {
+                continue;
+            }
+            if (c == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n') {
+                i++;
+            }
             lines.emplace_back();
             continue;
         }
@@ -420,8 +530,9 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
                 continue;
             }
             if (i + 1 < all.size()) {
-                if (showPrefix && lines.back().underlined < 0)
+                if (showPrefix && lines.back().underlined < 0) {
                     lines.back().underlined = static_cast<int>(lines.back().text.size());
+                }
                 continue;
             }
         }
@@ -431,7 +542,9 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
     const bool tabs = (format & DT_EXPANDTABS) != 0;
     const int lineHeight = f->ascent + f->descent + ((format & DT_EXTERNALLEADING) ? f->externalLeading : 0);
     int widest = 0;
-    for (const Line& line : lines) widest = std::max(widest, Width(*f, line.text, tabs));
+    for (const Line& line : lines) {
+        widest = std::max(widest, Width(*f, line.text, tabs));
+    }
     const int total = lineHeight * static_cast<int>(lines.size());
     if (format & DT_CALCRECT) {
         rect->right = rect->left + widest;
@@ -441,19 +554,26 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
 
     int y = rect->top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
+        if (format & DT_VCENTER) {
+            y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        } else if (format & DT_BOTTOM) {
+            y = rect->bottom - lineHeight;
+        }
     }
     dc->Prepare();
     BeforeDirectDraw(*dc);
     const RECT limit = (format & DT_NOCLIP) ? NO_LIMIT
-                                             : RECT{dc->X(rect->left), dc->Y(rect->top), dc->X(rect->right), dc->Y(rect->bottom)};
+                                            : RECT{dc->X(rect->left), dc->Y(rect->top), dc->X(rect->right),
+                                                   dc->Y(rect->bottom)};
     const int firstY = y;
     for (const Line& line : lines) {
         const int w = Width(*f, line.text, tabs);
         int x = rect->left;
-        if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - w) / 2;
-        else if (format & DT_RIGHT) x = rect->right - w;
+        if (format & DT_CENTER) {
+            x = rect->left + (rect->right - rect->left - w) / 2;
+        } else if (format & DT_RIGHT) {
+            x = rect->right - w;
+        }
         if (!(format & DT_PREFIXONLY)) {
             DrawLine(*dc, *f, line, dc->X(x), dc->Y(y), limit, tabs);
         } else if (line.underlined >= 0) {
@@ -468,6 +588,8 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
         }
         y += lineHeight;
     }
-    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return firstY - rect->top + lineHeight;
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) {
+        return firstY - rect->top + lineHeight;
+    }
     return total;
 }

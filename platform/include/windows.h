@@ -3,6 +3,6 @@
 #pragma once
 
 #include "win/base.h"
-#include "win/kernel.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/user.h"

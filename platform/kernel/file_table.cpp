@@ -1,8 +1,8 @@
 // Handles of open files. A handle value carries a type tag, a slot and the slot's
 // generation, so a handle of another part of the layer, a closed one or a made-up value is
 // refused and can never reach the descriptor of a file opened later in the same slot.
-#include <mutex>
 #include <unistd.h>
+#include <mutex>
 #include <vector>
 
 #include "errors_internal.h"

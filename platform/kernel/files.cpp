@@ -1,12 +1,12 @@
 // Opening, reading, writing, flushing and closing files through checked handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "errors_internal.h"
 #include "file_table_internal.h"
@@ -59,7 +59,10 @@ int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mod
 
 }  // namespace
 
-void KernelFailWritesAfter(long long bytes) { WriteBudget = bytes < 0 ? -1 : bytes; }
+void KernelFailWritesAfter(long long bytes)
+{
+    WriteBudget = bytes < 0 ? -1 : bytes;
+}
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
                           LPSECURITY_ATTRIBUTES /*securityAttributes*/, DWORD creationDisposition,
@@ -137,7 +140,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
             return refuse(GetLastError());
         }
     }
-    bool truncate = creationDisposition == TRUNCATE_EXISTING || (creationDisposition == CREATE_ALWAYS && !created);
+    bool truncate =
+        creationDisposition == TRUNCATE_EXISTING || (creationDisposition == CREATE_ALWAYS && !created);
     if (truncate && S_ISREG(status.st_mode) && status.st_size != 0 && ftruncate(fd, 0) != 0) {
         kernel::SetErrorFromErrno(errno, fileName);
         return refuse(GetLastError());
@@ -155,7 +159,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
     return handle;
 }
 
-BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+                     LPOVERLAPPED overlapped)
 {
     if (bytesRead != nullptr) {
         *bytesRead = 0;

@@ -1,13 +1,13 @@
 // Calls that work on files by name: attributes, moving, replacing and deleting.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "errors_internal.h"
 #include "paths_internal.h"
@@ -31,7 +31,10 @@ bool ValidPath(LPCSTR path)
 
 // Win32 keeps a read-only file from being overwritten or deleted by any user; here the
 // attribute is the owner's write bit.
-bool IsReadOnly(const struct stat& status) { return !(status.st_mode & S_IWUSR); }
+bool IsReadOnly(const struct stat& status)
+{
+    return !(status.st_mode & S_IWUSR);
+}
 
 // Makes a rename or a new directory entry durable by flushing the folder that holds it.
 void FlushParentFolder(const char* path)

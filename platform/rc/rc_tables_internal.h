@@ -15,8 +15,8 @@ struct MenuItem {
     uint8_t depth;
     bool popup;
     bool separator;
-    uint32_t flags;  // MF_GRAYED, MF_CHECKED, MF_DISABLED, ... as written in the script
-    uint16_t id;     // command id; 0 for popups and separators
+    uint32_t flags;    // MF_GRAYED, MF_CHECKED, MF_DISABLED, ... as written in the script
+    uint16_t id;       // command id; 0 for popups and separators
     const char* text;  // UTF-8, with '&' access keys and '\t' as in the script; "" for separators
 };
 
@@ -42,16 +42,16 @@ struct DialogItem {
     const char* className;  // "BUTTON", "STATIC", "COMBOBOX", "EDIT", ... upper case
     const char* text;       // UTF-8
     int id;                 // -1 for IDC_STATIC
-    uint32_t style;         // the full style: WS_CHILD | WS_VISIBLE | the statement's defaults | the script's flags
+    uint32_t style;  // the full style: WS_CHILD | WS_VISIBLE | the statement's defaults | the script's flags
     uint32_t exStyle;
-    int x, y, cx, cy;       // dialog units
+    int x, y, cx, cy;  // dialog units
 };
 
 struct Dialog {
     uint16_t id;
     uint32_t style;
     uint32_t exStyle;
-    int x, y, cx, cy;  // dialog units
+    int x, y, cx, cy;      // dialog units
     const char* caption;   // UTF-8
     const char* fontName;  // UTF-8; "" without DS_SETFONT
     int pointSize;

@@ -37,8 +37,8 @@ bool Matches(const ACCEL& a, const MSG& m)
         if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) {
             return false;
         }
-        return m.wParam == a.key && ctrl == ((a.fVirt & FCONTROL) != 0) && shift == ((a.fVirt & FSHIFT) != 0) &&
-               alt == ((a.fVirt & FALT) != 0);
+        return m.wParam == a.key && ctrl == ((a.fVirt & FCONTROL) != 0) &&
+               shift == ((a.fVirt & FSHIFT) != 0) && alt == ((a.fVirt & FALT) != 0);
     }
     // Character entries match the characters that TranslateMessage made.
     if (m.message != WM_CHAR && m.message != WM_SYSCHAR) {
@@ -58,7 +58,8 @@ HACCEL WINAPI LoadAcceleratorsA(HINSTANCE, LPCSTR name)
     if (!IS_INTRESOURCE(name)) {
         return nullptr;
     }
-    const rc::AcceleratorTable* resource = rc::FindAccelerators(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name)));
+    const rc::AcceleratorTable* resource =
+        rc::FindAccelerators(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name)));
     if (resource == nullptr) {
         return nullptr;
     }
@@ -78,7 +79,10 @@ HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count)
     return Add(std::vector<ACCEL>(entries, entries + count));
 }
 
-BOOL WINAPI DestroyAcceleratorTable(HACCEL table) { return Tables().Remove(table) != nullptr ? TRUE : FALSE; }
+BOOL WINAPI DestroyAcceleratorTable(HACCEL table)
+{
+    return Tables().Remove(table) != nullptr ? TRUE : FALSE;
+}
 
 int WINAPI TranslateAcceleratorA(HWND window, HACCEL table, LPMSG message)
 {
@@ -94,7 +98,8 @@ int WINAPI TranslateAcceleratorA(HWND window, HACCEL table, LPMSG message)
         // still taken, as it was meant for that command.
         MenuLocation at;
         HMENU bar = GetMenu(window);
-        if (bar != nullptr && FindItem(bar, a.cmd, false, &at) && (at.Item().state & (MF_GRAYED | MF_DISABLED))) {
+        if (bar != nullptr && FindItem(bar, a.cmd, false, &at) &&
+            (at.Item().state & (MF_GRAYED | MF_DISABLED))) {
             return 1;
         }
         if (!IsWindowEnabled(window)) {

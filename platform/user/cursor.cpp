@@ -28,8 +28,14 @@ CursorState& C()
     return state;
 }
 
-uint32_t Read16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Read32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t Read16(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
+uint32_t Read32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // Decodes one DIB image of an icon file: a BITMAPINFOHEADER whose height counts the colour
 // rows and the mask rows, 24 or 32 bits per pixel, then the 1-bit AND mask.
@@ -67,7 +73,8 @@ bool DecodeImage(const uint8_t* data, size_t size, CursorImage* out)
             const uint8_t* px = src + x * (bits / 8);
             uint32_t a = bits == 32 ? px[3] : 0xFF;
             anyAlpha = anyAlpha || (bits == 32 && a != 0);
-            out->argb[static_cast<size_t>(row) * width + x] = (a << 24) | (px[2] << 16) | (px[1] << 8) | px[0];
+            out->argb[static_cast<size_t>(row) * width + x] =
+                (a << 24) | (px[2] << 16) | (px[1] << 8) | px[0];
         }
     }
     // A 32-bit image without any alpha, and every 24-bit image, takes its transparency
@@ -171,7 +178,10 @@ bool DecodeIconFile(const uint8_t* data, size_t size, int want, CursorImage* out
     return found;
 }
 
-const CursorImage* LookupCursor(HCURSOR cursor) { return C().table.Get(cursor); }
+const CursorImage* LookupCursor(HCURSOR cursor)
+{
+    return C().table.Get(cursor);
+}
 
 }  // namespace user
 
@@ -238,7 +248,10 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor)
     return old;
 }
 
-HCURSOR WINAPI GetCursor(void) { return C().current; }
+HCURSOR WINAPI GetCursor(void)
+{
+    return C().current;
+}
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor)
 {
@@ -250,4 +263,7 @@ BOOL WINAPI DestroyCursor(HCURSOR cursor)
     return TRUE;
 }
 
-BOOL WINAPI DestroyIcon(HICON icon) { return DestroyCursor(icon); }
+BOOL WINAPI DestroyIcon(HICON icon)
+{
+    return DestroyCursor(icon);
+}

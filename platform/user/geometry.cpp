@@ -48,14 +48,22 @@ void SendSize(HWND handle)
 {
     Window* w = GetWindow(handle);
     RECT c = ClientInWindow(w);
-    UINT kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    UINT kind = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                           : SIZE_RESTORED;
     SendMessageA(handle, WM_SIZE, kind, MAKELPARAM(c.right - c.left, c.bottom - c.top));
 }
 
 }  // namespace
 
-int Width(const Window* w) { return w->rect.right - w->rect.left; }
-int Height(const Window* w) { return w->rect.bottom - w->rect.top; }
+int Width(const Window* w)
+{
+    return w->rect.right - w->rect.left;
+}
+int Height(const Window* w)
+{
+    return w->rect.bottom - w->rect.top;
+}
 
 RECT ClientInWindow(const Window* w)
 {
@@ -123,7 +131,8 @@ gdi::Region VisibleWindowRegion(const Window* w)
             }
             const Window* s = GetWindow(sibling);
             if (s->style & WS_VISIBLE) {
-                region.Subtract(RECT{po.x + s->rect.left, po.y + s->rect.top, po.x + s->rect.right, po.y + s->rect.bottom});
+                region.Subtract(RECT{po.x + s->rect.left, po.y + s->rect.top, po.x + s->rect.right,
+                                     po.y + s->rect.bottom});
             }
         }
         node = parent;
@@ -141,7 +150,8 @@ gdi::Region VisibleClientRegion(const Window* w)
         for (HWND child : w->children) {
             const Window* ch = GetWindow(child);
             if (ch->style & WS_VISIBLE) {
-                region.Subtract(RECT{o.x + ch->rect.left, o.y + ch->rect.top, o.x + ch->rect.right, o.y + ch->rect.bottom});
+                region.Subtract(RECT{o.x + ch->rect.left, o.y + ch->rect.top, o.x + ch->rect.right,
+                                     o.y + ch->rect.bottom});
             }
         }
     }
@@ -194,7 +204,8 @@ void PresentFrames()
         for (const RECT& r : w->frame.dirty.Rects()) {
             dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
         }
-        b->Present(w->surface, w->frame.pixels.data(), w->frame.width, w->frame.height, w->frame.width, dirty);
+        b->Present(w->surface, w->frame.pixels.data(), w->frame.width, w->frame.height, w->frame.width,
+                   dirty);
         w->frame.dirty.Clear();
     });
 }
@@ -236,8 +247,9 @@ void NonClientChanged(HWND handle, const RECT& oldClient)
     }
     InvalidateFrame(handle);
     RECT now = ClientInWindow(w);
-    if (now.right - now.left != oldClient.right - oldClient.left || now.bottom - now.top != oldClient.bottom - oldClient.top ||
-        now.left != oldClient.left || now.top != oldClient.top) {
+    if (now.right - now.left != oldClient.right - oldClient.left ||
+        now.bottom - now.top != oldClient.bottom - oldClient.top || now.left != oldClient.left ||
+        now.top != oldClient.top) {
         InvalidateWindow(handle, nullptr, true, true);
         NotifyClientSize(handle);
     }
@@ -325,7 +337,8 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
 
 BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
 {
-    return SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(handle, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL WINAPI ShowWindow(HWND handle, int command)
@@ -493,7 +506,10 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyl
     return TRUE;
 }
 
-HWND WINAPI WindowFromPoint(POINT point) { return WindowAtScreenPoint(point, nullptr); }
+HWND WINAPI WindowFromPoint(POINT point)
+{
+    return WindowAtScreenPoint(point, nullptr);
+}
 
 HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point)
 {

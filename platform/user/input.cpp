@@ -49,7 +49,8 @@ Window* TopLevelForSurface(backend::SurfaceId id)
 HWND DeepestChildAt(Window* w, POINT windowPoint)
 {
     RECT c = ClientInWindow(w);
-    if (windowPoint.x < c.left || windowPoint.y < c.top || windowPoint.x >= c.right || windowPoint.y >= c.bottom) {
+    if (windowPoint.x < c.left || windowPoint.y < c.top || windowPoint.x >= c.right ||
+        windowPoint.y >= c.bottom) {
         return w->handle;
     }
     POINT clientPoint = {windowPoint.x - c.left, windowPoint.y - c.top};
@@ -66,26 +67,43 @@ WPARAM MouseKeys()
 {
     WPARAM k = 0;
     const BYTE* a = S().asyncKeys;
-    if (a[VK_LBUTTON] & 0x80) k |= MK_LBUTTON;
-    if (a[VK_RBUTTON] & 0x80) k |= MK_RBUTTON;
-    if (a[VK_MBUTTON] & 0x80) k |= MK_MBUTTON;
-    if (a[VK_SHIFT] & 0x80) k |= MK_SHIFT;
-    if (a[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+    if (a[VK_LBUTTON] & 0x80) {
+        k |= MK_LBUTTON;
+    }
+    if (a[VK_RBUTTON] & 0x80) {
+        k |= MK_RBUTTON;
+    }
+    if (a[VK_MBUTTON] & 0x80) {
+        k |= MK_MBUTTON;
+    }
+    if (a[VK_SHIFT] & 0x80) {
+        k |= MK_SHIFT;
+    }
+    if (a[VK_CONTROL] & 0x80) {
+        k |= MK_CONTROL;
+    }
     return k;
 }
 
 int ButtonKey(int button)
 {
-    return button == backend::BUTTON_LEFT ? VK_LBUTTON : button == backend::BUTTON_RIGHT ? VK_RBUTTON : VK_MBUTTON;
+    return button == backend::BUTTON_LEFT    ? VK_LBUTTON
+           : button == backend::BUTTON_RIGHT ? VK_RBUTTON
+                                             : VK_MBUTTON;
 }
 
 UINT ButtonMessage(int button, bool down, bool dbl)
 {
-    UINT base = button == backend::BUTTON_LEFT ? WM_LBUTTONDOWN : button == backend::BUTTON_RIGHT ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    UINT base = button == backend::BUTTON_LEFT    ? WM_LBUTTONDOWN
+                : button == backend::BUTTON_RIGHT ? WM_RBUTTONDOWN
+                                                  : WM_MBUTTONDOWN;
     return down ? (dbl ? base + 2 : base) : base + 1;
 }
 
-LPARAM PackPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y))); }
+LPARAM PackPoint(POINT p)
+{
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y)));
+}
 
 // Decides whether a press is the second of a double-click: same window and button, within
 // the double-click time and inside the double-click box around the first press.
@@ -117,17 +135,29 @@ void RouteKey(const backend::Event& e, bool down)
     int vk = e.vk & 0xFF;
     bool wasDown = (s.asyncKeys[vk] & 0x80) != 0;
     SetAsyncKey(vk, down);
-    if (vk == VK_LSHIFT || vk == VK_RSHIFT) SetAsyncKey(VK_SHIFT, down);
-    if (vk == VK_LCONTROL || vk == VK_RCONTROL) SetAsyncKey(VK_CONTROL, down);
-    if (vk == VK_LMENU || vk == VK_RMENU) SetAsyncKey(VK_MENU, down);
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) {
+        SetAsyncKey(VK_SHIFT, down);
+    }
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) {
+        SetAsyncKey(VK_CONTROL, down);
+    }
+    if (vk == VK_LMENU || vk == VK_RMENU) {
+        SetAsyncKey(VK_MENU, down);
+    }
     bool alt = (s.asyncKeys[VK_MENU] & 0x80) != 0 || vk == VK_MENU;
     bool ctrl = (s.asyncKeys[VK_CONTROL] & 0x80) != 0;
     bool sys = (alt && !ctrl) || vk == VK_F10;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM l = 1;
-    if (alt && !ctrl) l |= 1L << 29;
-    if (down ? wasDown || e.repeat : true) l |= 1L << 30;
-    if (!down) l |= 1L << 31;
+    if (alt && !ctrl) {
+        l |= 1L << 29;
+    }
+    if (down ? wasDown || e.repeat : true) {
+        l |= 1L << 30;
+    }
+    if (!down) {
+        l |= 1L << 31;
+    }
     HWND target = s.focus != nullptr ? s.focus : s.active;
     if (target == nullptr) {
         return;
@@ -215,7 +245,8 @@ bool RoutePendingPointer(const PendingPointer& p, MSG* out)
     POINT client = {p.screen.x - origin.x, p.screen.y - origin.y};
     UINT message = p.clientMessage;
     if (message == 0) {
-        bool dbl = p.down && IsDoubleClick(target, p.button, p.screen, p.time) && (w->windowClass->style & CS_DBLCLKS);
+        bool dbl = p.down && IsDoubleClick(target, p.button, p.screen, p.time) &&
+                   (w->windowClass->style & CS_DBLCLKS);
         message = ButtonMessage(p.button, p.down, dbl);
     }
     if (hit != HTCLIENT && s.capture == nullptr) {
@@ -247,7 +278,8 @@ void HandleBackendEvent(const backend::Event& e)
         } else if (e.type == backend::Event::Wheel) {
             HWND target = s.focus != nullptr ? s.focus : s.active;
             if (target != nullptr) {
-                PostInputMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeys(), static_cast<WORD>(static_cast<SHORT>(e.wheel))),
+                PostInputMessage(target, WM_MOUSEWHEEL,
+                                 MAKEWPARAM(MouseKeys(), static_cast<WORD>(static_cast<SHORT>(e.wheel))),
                                  PackPoint(s.pointer), s.pointer);
             }
         } else {
@@ -340,17 +372,43 @@ void NoteMessageRead(const MSG& m)
         bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         int vk = static_cast<int>(m.wParam);
         set(vk, down);
-        if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
-        if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
-        if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
+        if (vk == VK_LSHIFT || vk == VK_RSHIFT) {
+            set(VK_SHIFT, down);
+        }
+        if (vk == VK_LCONTROL || vk == VK_RCONTROL) {
+            set(VK_CONTROL, down);
+        }
+        if (vk == VK_LMENU || vk == VK_RMENU) {
+            set(VK_MENU, down);
+        }
         break;
     }
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: set(VK_LBUTTON, true); break;
-    case WM_LBUTTONUP: case WM_NCLBUTTONUP: set(VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: set(VK_RBUTTON, true); break;
-    case WM_RBUTTONUP: case WM_NCRBUTTONUP: set(VK_RBUTTON, false); break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: set(VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        set(VK_LBUTTON, true);
+        break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+        set(VK_LBUTTON, false);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+        set(VK_RBUTTON, true);
+        break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+        set(VK_RBUTTON, false);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        set(VK_MBUTTON, true);
+        break;
+    case WM_MBUTTONUP:
+        set(VK_MBUTTON, false);
+        break;
     default:
         break;
     }
@@ -387,7 +445,10 @@ void WindowHidden(HWND window)
     }
 }
 
-void WindowDisabled(HWND window) { WindowHidden(window); }
+void WindowDisabled(HWND window)
+{
+    WindowHidden(window);
+}
 
 void ForgetWindowInInput(HWND window)
 {
@@ -439,7 +500,10 @@ HWND WINAPI SetFocus(HWND window)
     return old;
 }
 
-HWND WINAPI GetFocus(void) { return S().focus; }
+HWND WINAPI GetFocus(void)
+{
+    return S().focus;
+}
 
 HWND WINAPI SetCapture(HWND window)
 {
@@ -466,7 +530,10 @@ BOOL WINAPI ReleaseCapture(void)
     return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return S().capture; }
+HWND WINAPI GetCapture(void)
+{
+    return S().capture;
+}
 
 SHORT WINAPI GetKeyState(int virtualKey)
 {
@@ -479,7 +546,10 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey)
     return static_cast<SHORT>((S().asyncKeys[virtualKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }
 
-UINT WINAPI GetDoubleClickTime(void) { return 500; }
+UINT WINAPI GetDoubleClickTime(void)
+{
+    return 500;
+}
 
 BOOL WINAPI GetCursorPos(LPPOINT point)
 {
@@ -511,8 +581,14 @@ BOOL WINAPI SetForegroundWindow(HWND window)
     return TRUE;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return S().active; }
-HWND WINAPI GetActiveWindow(void) { return S().active; }
+HWND WINAPI GetForegroundWindow(void)
+{
+    return S().active;
+}
+HWND WINAPI GetActiveWindow(void)
+{
+    return S().active;
+}
 
 HWND WINAPI SetActiveWindow(HWND window)
 {

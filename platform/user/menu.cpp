@@ -19,7 +19,10 @@ MenuTable& Menus()
     return table;
 }
 
-Menu* GetMenuObject(HMENU menu) { return Menus().Get(menu); }
+Menu* GetMenuObject(HMENU menu)
+{
+    return Menus().Get(menu);
+}
 
 bool FindItem(HMENU menu, UINT item, bool byPosition, MenuLocation* found, int depth)
 {
@@ -117,7 +120,10 @@ namespace {
 constexpr int TITLE_PADDING = 7;
 
 // The title as it is shown: without the part after a tab.
-std::string TitleText(const MenuItem& item) { return item.text.substr(0, item.text.find('\t')); }
+std::string TitleText(const MenuItem& item)
+{
+    return item.text.substr(0, item.text.find('\t'));
+}
 
 }  // namespace
 
@@ -159,7 +165,8 @@ void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip)
         bool grayed = (item.state & (MFS_GRAYED | MFS_DISABLED)) != 0;
         SetTextColor(dc, GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
         std::string text = TitleText(item);
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rects[i], DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rects[i],
+                  DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }
     SelectObject(dc, previousFont);
     gdi::DeleteSurfaceDC(dc);
@@ -184,8 +191,14 @@ HMENU WINAPI LoadMenuA(HINSTANCE, LPCSTR name)
     return menu;
 }
 
-HMENU WINAPI CreateMenu(void) { return NewMenu(false); }
-HMENU WINAPI CreatePopupMenu(void) { return NewMenu(true); }
+HMENU WINAPI CreateMenu(void)
+{
+    return NewMenu(false);
+}
+HMENU WINAPI CreatePopupMenu(void)
+{
+    return NewMenu(true);
+}
 
 BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text)
 {
@@ -227,7 +240,10 @@ BOOL WINAPI DestroyMenu(HMENU menu)
     return TRUE;
 }
 
-BOOL WINAPI IsMenu(HMENU menu) { return GetMenuObject(menu) != nullptr; }
+BOOL WINAPI IsMenu(HMENU menu)
+{
+    return GetMenuObject(menu) != nullptr;
+}
 
 HMENU WINAPI GetSubMenu(HMENU menu, int position)
 {
@@ -291,7 +307,8 @@ BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UI
 {
     bool byPosition = (flags & MF_BYPOSITION) != 0;
     MenuLocation from, to;
-    if (!FindItem(menu, first, byPosition, &from) || !FindItem(menu, last, byPosition, &to) || from.menu != to.menu) {
+    if (!FindItem(menu, first, byPosition, &from) || !FindItem(menu, last, byPosition, &to) ||
+        from.menu != to.menu) {
         return FALSE;
     }
     size_t a = std::min(from.index, to.index), b = std::max(from.index, to.index);
@@ -317,7 +334,8 @@ BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UI
 BOOL WINAPI GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info)
 {
     MenuLocation at;
-    if (info == nullptr || info->cbSize < offsetof(MENUITEMINFOA, hbmpItem) || !FindItem(menu, item, byPosition != FALSE, &at)) {
+    if (info == nullptr || info->cbSize < offsetof(MENUITEMINFOA, hbmpItem) ||
+        !FindItem(menu, item, byPosition != FALSE, &at)) {
         return FALSE;
     }
     const MenuItem& it = at.Item();
@@ -355,11 +373,13 @@ BOOL WINAPI GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMI
 BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
 {
     MenuLocation at;
-    if (info == nullptr || info->cbSize < offsetof(MENUITEMINFOA, hbmpItem) || !FindItem(menu, item, byPosition != FALSE, &at)) {
+    if (info == nullptr || info->cbSize < offsetof(MENUITEMINFOA, hbmpItem) ||
+        !FindItem(menu, item, byPosition != FALSE, &at)) {
         return FALSE;
     }
     MenuItem& it = at.Item();
-    if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu != nullptr && GetMenuObject(info->hSubMenu) == nullptr) {
+    if ((info->fMask & MIIM_SUBMENU) && info->hSubMenu != nullptr &&
+        GetMenuObject(info->hSubMenu) == nullptr) {
         return FALSE;
     }
     if (info->fMask & MIIM_STATE) {
@@ -377,7 +397,8 @@ BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEM
     if (info->fMask & MIIM_DATA) {
         it.data = info->dwItemData;
     }
-    if ((info->fMask & (MIIM_STRING | MIIM_TYPE)) && info->dwTypeData != nullptr && !(it.type & MFT_SEPARATOR)) {
+    if ((info->fMask & (MIIM_STRING | MIIM_TYPE)) && info->dwTypeData != nullptr &&
+        !(it.type & MFT_SEPARATOR)) {
         it.text = info->dwTypeData;
     }
     return TRUE;

@@ -3,8 +3,8 @@
 // Modal loops anywhere in the layer are plain nested retrieval loops on the one thread.
 #include <windows.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 
 #include "input_internal.h"
@@ -118,7 +118,8 @@ bool TakeQueued(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool inp
         // Input keeps its order: a pointer event is routed only once everything before it
         // has been taken, with the capture and windows as they are then.
         for (;;) {
-            auto first = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
+            auto first =
+                std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
             if (first == messages.end() || !first->pending) {
                 break;
             }
@@ -271,21 +272,30 @@ void KillWindowTimers(HWND window)
     std::erase_if(Q().timers, [window](const Timer& t) { return t.window == window; });
 }
 
-void SetIpcHooks(IpcHooks hooks) { Q().ipc = std::move(hooks); }
+void SetIpcHooks(IpcHooks hooks)
+{
+    Q().ipc = std::move(hooks);
+}
 
 HWND FindWindowElsewhere(LPCSTR className, LPCSTR windowName)
 {
     return Q().ipc.findWindow ? Q().ipc.findWindow(className, windowName) : nullptr;
 }
 
-void SetDropHook(DropHook hook) { Q().drop = std::move(hook); }
+void SetDropHook(DropHook hook)
+{
+    Q().drop = std::move(hook);
+}
 
 WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client)
 {
     return Q().drop ? Q().drop(paths, client) : 0;
 }
 
-void SetMessageBoxHook(MessageBoxHook hook) { Q().messageBox = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook)
+{
+    Q().messageBox = std::move(hook);
+}
 
 }  // namespace user
 
@@ -305,7 +315,8 @@ BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
     if (handle != nullptr && GetWindow(handle) == nullptr) {
         return FALSE;
     }
-    Q().messages.push_back(Queued{MSG{handle, message, wParam, lParam, Now(), PointerOnScreen()}, false, false, {}});
+    Q().messages.push_back(
+        Queued{MSG{handle, message, wParam, lParam, Now(), PointerOnScreen()}, false, false, {}});
     return TRUE;
 }
 
@@ -350,10 +361,18 @@ BOOL WINAPI TranslateMessage(const MSG* message)
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     int ch = 0;
     switch (vk) {
-    case VK_RETURN: ch = '\r'; break;
-    case VK_BACK: ch = '\b'; break;
-    case VK_TAB: ch = '\t'; break;
-    case VK_ESCAPE: ch = 0x1B; break;
+    case VK_RETURN:
+        ch = '\r';
+        break;
+    case VK_BACK:
+        ch = '\b';
+        break;
+    case VK_TAB:
+        ch = '\t';
+        break;
+    case VK_ESCAPE:
+        ch = 0x1B;
+        break;
     default:
         if (ctrl && vk >= 'A' && vk <= 'Z') {
             ch = vk - 'A' + 1;
@@ -399,7 +418,10 @@ void WINAPI PostQuitMessage(int exitCode)
     Q().quitCode = exitCode;
 }
 
-DWORD WINAPI GetMessageTime(void) { return Q().lastTime; }
+DWORD WINAPI GetMessageTime(void)
+{
+    return Q().lastTime;
+}
 
 DWORD WINAPI GetMessagePos(void)
 {
@@ -455,4 +477,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
 }
 
-BOOL WINAPI MessageBeep(UINT) { return TRUE; }
+BOOL WINAPI MessageBeep(UINT)
+{
+    return TRUE;
+}

@@ -88,7 +88,10 @@ BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL WINAPI SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL WINAPI SetRectEmpty(LPRECT rect)
+{
+    return SetRect(rect, 0, 0, 0, 0);
+}
 
 BOOL WINAPI CopyRect(LPRECT destination, const RECT* source)
 {
@@ -159,8 +162,8 @@ BOOL WINAPI UnionRect(LPRECT destination, const RECT* a, const RECT* b)
     } else if (IsRectEmpty(b)) {
         *destination = *a;
     } else {
-        *destination = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                            std::max(a->bottom, b->bottom)};
+        *destination = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                            std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
     }
     return !IsRectEmpty(destination);
 }

@@ -25,7 +25,9 @@ constexpr uint32_t LOOK_MENU = 0xF0F0F0;
 // Fills rectangles given in window coordinates, clipped to what of the window may be drawn.
 class FramePainter {
 public:
-    FramePainter(Frame* frame, POINT origin, gdi::Region clip) : frame_(frame), origin_(origin), clip_(std::move(clip)) {}
+    FramePainter(Frame* frame, POINT origin, gdi::Region clip)
+        : frame_(frame), origin_(origin), clip_(std::move(clip))
+    {}
     void Fill(const RECT& windowRect, uint32_t rgb);
     void Pixel(int x, int y, uint32_t rgb) { Fill(RECT{x, y, x + 1, y + 1}, rgb); }
     // A DC onto the same frame, origin and clip, for text; release it with gdi::DeleteSurfaceDC.

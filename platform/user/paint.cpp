@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/gdi/gdi_internal.h"
 #include "nc_paint_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "window_internal.h"
 
 namespace user {
@@ -301,7 +301,10 @@ HDC WINAPI GetWindowDC(HWND handle)
     return MakeDC(handle, w, WindowOrigin(w), VisibleWindowRegion(w));
 }
 
-int WINAPI ReleaseDC(HWND, HDC dc) { return CloseDC(dc) ? 1 : 0; }
+int WINAPI ReleaseDC(HWND, HDC dc)
+{
+    return CloseDC(dc) ? 1 : 0;
+}
 
 BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
 {
@@ -438,8 +441,8 @@ BOOL WINAPI RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags)
     return TRUE;
 }
 
-int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT*, const RECT*, HRGN update, LPRECT updateRect,
-                          UINT flags)
+int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT*, const RECT*, HRGN update,
+                          LPRECT updateRect, UINT flags)
 {
     Window* w = GetWindow(handle);
     if (w == nullptr) {

@@ -22,7 +22,10 @@ ScrollBar* BarOf(Window* w, int bar)
 }
 
 // The highest position the documented clamping allows.
-int MaxPosition(const ScrollBar& b) { return b.max - std::max(static_cast<int>(b.page) - 1, 0); }
+int MaxPosition(const ScrollBar& b)
+{
+    return b.max - std::max(static_cast<int>(b.page) - 1, 0);
+}
 
 bool Needed(const ScrollBar& b)
 {
@@ -52,7 +55,8 @@ Layout LayoutOf(const Window* w, int bar, int position)
     l.rect = ScrollBarRect(w, bar);
     l.vertical = bar == SB_VERT;
     l.length = l.vertical ? l.rect.bottom - l.rect.top : l.rect.right - l.rect.left;
-    l.arrow = std::min(l.vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL), l.length / 2);
+    l.arrow =
+        std::min(l.vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL), l.length / 2);
     int track = l.length - 2 * l.arrow;
     l.thumbStart = 0;
     l.thumbLength = 0;
@@ -67,7 +71,9 @@ Layout LayoutOf(const Window* w, int bar, int position)
         return l;
     }
     int span = MaxPosition(b) - b.min;
-    int offset = span > 0 ? static_cast<int>(static_cast<long long>(track - thumb) * (std::clamp(position, b.min, MaxPosition(b)) - b.min) / span) : 0;
+    int offset = span > 0 ? static_cast<int>(static_cast<long long>(track - thumb) *
+                                             (std::clamp(position, b.min, MaxPosition(b)) - b.min) / span)
+                          : 0;
     l.thumbStart = l.arrow + offset;
     l.thumbLength = thumb;
     return l;
@@ -193,11 +199,16 @@ void Send(HWND handle, int bar, int code, int position)
 int CodeFor(Part part)
 {
     switch (part) {
-    case Part::LineUp: return SB_LINEUP;
-    case Part::LineDown: return SB_LINEDOWN;
-    case Part::PageUp: return SB_PAGEUP;
-    case Part::PageDown: return SB_PAGEDOWN;
-    default: return SB_ENDSCROLL;
+    case Part::LineUp:
+        return SB_LINEUP;
+    case Part::LineDown:
+        return SB_LINEDOWN;
+    case Part::PageUp:
+        return SB_PAGEUP;
+    case Part::PageDown:
+        return SB_PAGEDOWN;
+    default:
+        return SB_ENDSCROLL;
     }
 }
 
@@ -211,7 +222,8 @@ int PositionForThumb(const Window* w, int bar, int thumbStart)
         return b.pos;
     }
     int offset = std::clamp(thumbStart - l.arrow, 0, track);
-    return b.min + static_cast<int>((static_cast<long long>(offset) * (MaxPosition(b) - b.min) + track / 2) / track);
+    return b.min +
+           static_cast<int>((static_cast<long long>(offset) * (MaxPosition(b) - b.min) + track / 2) / track);
 }
 
 POINT WindowPointOf(HWND handle, const MSG& m)
@@ -234,10 +246,12 @@ RECT ScrollBarRect(const Window* w, int bar)
     int right = Width(w) - edge, bottom = Height(w) - edge;
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     if (bar == SB_VERT && w->vbar.visible) {
-        return RECT{std::max(right - cx, edge), top, right, w->hbar.visible ? std::max(bottom - cy, top) : bottom};
+        return RECT{std::max(right - cx, edge), top, right,
+                    w->hbar.visible ? std::max(bottom - cy, top) : bottom};
     }
     if (bar == SB_HORZ && w->hbar.visible) {
-        return RECT{edge, std::max(bottom - cy, top), w->vbar.visible ? std::max(right - cx, edge) : right, bottom};
+        return RECT{edge, std::max(bottom - cy, top), w->vbar.visible ? std::max(right - cx, edge) : right,
+                    bottom};
     }
     return RECT{0, 0, 0, 0};
 }
@@ -488,8 +502,12 @@ BOOL WINAPI EnableScrollBar(HWND handle, UINT bar, UINT arrows)
         return FALSE;
     }
     bool enable = arrows != ESB_DISABLE_BOTH;
-    if (bar == SB_HORZ || bar == SB_BOTH) w->hbar.enabled = enable;
-    if (bar == SB_VERT || bar == SB_BOTH) w->vbar.enabled = enable;
+    if (bar == SB_HORZ || bar == SB_BOTH) {
+        w->hbar.enabled = enable;
+    }
+    if (bar == SB_VERT || bar == SB_BOTH) {
+        w->vbar.enabled = enable;
+    }
     InvalidateFrame(handle);
     return TRUE;
 }

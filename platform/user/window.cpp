@@ -2,9 +2,9 @@
 // calls that read and change a window's attributes.
 #include <windows.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "cursor_internal.h"
 #include "input_internal.h"
@@ -129,9 +129,15 @@ WindowTable& Windows()
     return table;
 }
 
-Window* GetWindow(HWND handle) { return Windows().Get(handle); }
+Window* GetWindow(HWND handle)
+{
+    return Windows().Get(handle);
+}
 
-bool IsTopLevel(const Window* w) { return w->parent == nullptr; }
+bool IsTopLevel(const Window* w)
+{
+    return w->parent == nullptr;
+}
 
 HWND TopLevelOf(HWND handle)
 {
@@ -287,8 +293,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         backend::SurfaceDesc desc;
         Window* owner = GetWindow(parent);
         desc.kind = (style & WS_POPUP) && !(style & WS_CAPTION) ? backend::SurfaceKind::Popup
-                    : owner != nullptr                           ? backend::SurfaceKind::Dialog
-                                                                 : backend::SurfaceKind::Normal;
+                    : owner != nullptr                          ? backend::SurfaceKind::Dialog
+                                                                : backend::SurfaceKind::Normal;
         desc.owner = owner != nullptr ? GetWindow(TopLevelOf(parent))->surface : 0;
         desc.x = w->rect.left;
         desc.y = w->rect.top;
@@ -319,7 +325,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         DestroyWindow(handle);
         return nullptr;
     }
-    if (GetWindow(handle) == nullptr || SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (GetWindow(handle) == nullptr ||
+        SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(handle);
         return nullptr;
     }
@@ -362,7 +369,10 @@ BOOL WINAPI DestroyWindow(HWND handle)
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND handle) { return GetWindow(handle) != nullptr; }
+BOOL WINAPI IsWindow(HWND handle)
+{
+    return GetWindow(handle) != nullptr;
+}
 
 HWND WINAPI GetParent(HWND handle)
 {
@@ -382,7 +392,10 @@ BOOL WINAPI IsChild(HWND parent, HWND handle)
     return FALSE;
 }
 
-HWND WINAPI GetDesktopWindow(void) { return nullptr; }
+HWND WINAPI GetDesktopWindow(void)
+{
+    return nullptr;
+}
 
 int WINAPI GetDlgCtrlID(HWND handle)
 {
@@ -417,7 +430,8 @@ int WINAPI GetWindowTextA(HWND handle, LPSTR text, int maxCount)
     if (GetWindow(handle) == nullptr || text == nullptr || maxCount <= 0) {
         return 0;
     }
-    return static_cast<int>(SendMessageA(handle, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessageA(handle, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
 }
 
 int WINAPI GetWindowTextLengthA(HWND handle)
@@ -551,7 +565,8 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
         if (found != nullptr || !IsTopLevel(w) || w->destroying) {
             return;
         }
-        if (className != nullptr && !IS_INTRESOURCE(className) && strcasecmp(w->windowClass->name.c_str(), className) != 0) {
+        if (className != nullptr && !IS_INTRESOURCE(className) &&
+            strcasecmp(w->windowClass->name.c_str(), className) != 0) {
             return;
         }
         if (windowName != nullptr && w->text != windowName) {

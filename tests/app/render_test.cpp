@@ -24,14 +24,21 @@ uint32_t ChipPixel(int entry, int x, int y)
 }
 
 // Client position of a cell square's top-left corner with the view unscrolled.
-int CellX(int column) { return 16 * column + 3; }
-int CellY(int row) { return 16 * row + 3; }
+int CellX(int column)
+{
+    return 16 * column + 3;
+}
+int CellY(int row)
+{
+    return 16 * row + 3;
+}
 
 class MapRendering : public testing::Test {
 protected:
     void SetUp() override
     {
-        headless::Start({WriteMap("render.map", 16, 16, {{0, 0, 1}, {1, 0, 44}, {3, 2, 45}, {5, 5, 200}, {7, 7, 12}})});
+        headless::Start(
+            {WriteMap("render.map", 16, 16, {{0, 0, 1}, {1, 0, 44}, {3, 2, 45}, {5, 5, 200}, {7, 7, 12}})});
         ASSERT_NE(MainSurface(), 0u);
     }
     void Repaint()
@@ -122,7 +129,10 @@ TEST_F(MapRendering, SelectionAndBandOutlinesShowInSelectModeOnly)
 // the content alone: a line is blue where a selected cell's outline runs, since the selection
 // outlines come last, and grid-coloured otherwise. A cell whose only visible pixels are its
 // right or bottom line shows just through that colour.
-bool EdgeCellSelected(int column, int row) { return (column * 7 + row * 3) % 4 == 0; }
+bool EdgeCellSelected(int column, int row)
+{
+    return (column * 7 + row * 3) % 4 == 0;
+}
 
 uint32_t EdgeMapPixel(int contentX, int contentY, int cells)
 {

@@ -43,7 +43,10 @@ inline backend::SurfaceId MainSurface()
 }
 
 // A presented pixel of the view at a client position.
-inline uint32_t ViewPixel(int x, int y) { return headless::Pixel(MainSurface(), VIEW_LEFT + x, VIEW_TOP + y); }
+inline uint32_t ViewPixel(int x, int y)
+{
+    return headless::Pixel(MainSurface(), VIEW_LEFT + x, VIEW_TOP + y);
+}
 
 // Screen position of a view client position, for pointer input.
 inline void ViewToScreen(int x, int y, int* screenX, int* screenY)

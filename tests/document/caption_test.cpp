@@ -21,8 +21,8 @@ protected:
         windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.lpszClassName = "CaptionTest";
         RegisterClassExA(&windowClass);
-        MainWindow = CreateWindowExA(0, "CaptionTest", "Zanso", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
+        MainWindow = CreateWindowExA(0, "CaptionTest", "Zanso", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(MainWindow, nullptr);
     }
     void TearDown() override

@@ -1,15 +1,15 @@
 // Map files: the format, loading, refusing what does not fit, and saving without ever
 // losing the previous file.
-#include <climits>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sched.h>
-#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/document/document_fixture.h"
@@ -26,9 +26,15 @@ std::string Int32(int value)
     return bytes;
 }
 
-std::string Magic() { return std::string("ZANSO\0", 6); }
+std::string Magic()
+{
+    return std::string("ZANSO\0", 6);
+}
 
-std::string Header(int width, int height) { return Magic() + Int32(width) + Int32(height); }
+std::string Header(int width, int height)
+{
+    return Magic() + Int32(width) + Int32(height);
+}
 
 // A map file of the given size whose cell (column, row) holds (column + row) % 45 + 1.
 std::string MapBytes(int width, int height)
@@ -77,8 +83,8 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(folder_, ignored);
         DocumentTest::TearDown();
     }

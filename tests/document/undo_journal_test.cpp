@@ -144,7 +144,9 @@ TEST_F(UndoJournalTest, AfterTheWrapUndoStopsAtCapacityAndRedoStopsAtTheNewest)
     MapWidth = MapHeight = 400;
     const int changes = 1500;
     std::vector<std::vector<ChipNumber>> after;  // the first 16 rows' worth of cells after each change
-    auto snapshot = [] { return std::vector<ChipNumber>(MapGrid, MapGrid + 16 * MAP_MAX_SIDE); };
+    auto snapshot = [] {
+        return std::vector<ChipNumber>(MapGrid, MapGrid + 16 * MAP_MAX_SIDE);
+    };
     after.push_back(snapshot());
     for (int i = 0; i < changes; i++) {
         Change(i % 37, i % 11);

@@ -117,7 +117,9 @@ TEST_F(RealProgram, ShowsTheMapNamedOnTheCommandLine)
     Start({path});
     EXPECT_EQ(window_.title, "Zanso  <shown.map>");
     e2e::Shot shot = session_.Capture(window_);
-    auto at = [&](int contentX, int contentY) { return shot.At(VIEW_LEFT + contentX, VIEW_TOP + contentY); };
+    auto at = [&](int contentX, int contentY) {
+        return shot.At(VIEW_LEFT + contentX, VIEW_TOP + contentY);
+    };
     struct Expect {
         int x, y;
         uint32_t rgb;

@@ -22,7 +22,10 @@ namespace e2e {
 
 namespace {
 
-Display* Dpy(void* display) { return static_cast<Display*>(display); }
+Display* Dpy(void* display)
+{
+    return static_cast<Display*>(display);
+}
 
 bool Exists(const std::string& path)
 {
@@ -30,7 +33,10 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 pid_t SpawnQuiet(const std::string& program, const std::vector<std::string>& args)
 {
@@ -58,8 +64,8 @@ std::string WindowTitle(Display* display, Window window)
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -158,7 +164,8 @@ bool Shot::SavePng(const std::string& path) const
 XSession::XSession(int width, int height)
 {
     int number = 90;
-    while (Exists("/tmp/.X11-unix/X" + std::to_string(number)) || Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+    while (Exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
         number++;
     }
     name_ = std::string(":").append(std::to_string(number));
@@ -244,7 +251,8 @@ bool XSession::Refresh(WindowInfo* window)
         return false;
     }
     Window child;
-    XTranslateCoordinates(display, window->id, DefaultRootWindow(display), 0, 0, &window->x, &window->y, &child);
+    XTranslateCoordinates(display, window->id, DefaultRootWindow(display), 0, 0, &window->x, &window->y,
+                          &child);
     window->width = attributes.width;
     window->height = attributes.height;
     window->mapped = attributes.map_state == IsViewable;
@@ -334,6 +342,9 @@ void XSession::RequestClose(const WindowInfo& window)
     XSync(display, False);
 }
 
-void XSession::Sync() { XSync(Dpy(display_), False); }
+void XSession::Sync()
+{
+    XSync(Dpy(display_), False);
+}
 
 }  // namespace e2e

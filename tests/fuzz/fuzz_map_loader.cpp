@@ -2,14 +2,14 @@
 // keep the map size within the grids, leave every piece of state alone when it refuses a
 // file, and take the cells of an accepted file exactly as they stand; the sanitizers catch
 // any access outside the grids.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "document/map_file.h"
@@ -28,11 +28,11 @@ struct Region {
     size_t size;
 };
 const Region STATE[] = {
-    {MapGrid, sizeof(MapGrid)},         {SelectionMask, sizeof(SelectionMask)},
-    {ClipGrid, sizeof(ClipGrid)},       {ClipMask, sizeof(ClipMask)},
-    {UndoJournal, sizeof(UndoJournal)}, {&MapWidth, sizeof(MapWidth)},
-    {&MapHeight, sizeof(MapHeight)},    {&UndoTop, sizeof(UndoTop)},
-    {&UndoEmpty, sizeof(UndoEmpty)},    {&RedoEmpty, sizeof(RedoEmpty)},
+    {MapGrid, sizeof(MapGrid)},          {SelectionMask, sizeof(SelectionMask)},
+    {ClipGrid, sizeof(ClipGrid)},        {ClipMask, sizeof(ClipMask)},
+    {UndoJournal, sizeof(UndoJournal)},  {&MapWidth, sizeof(MapWidth)},
+    {&MapHeight, sizeof(MapHeight)},     {&UndoTop, sizeof(UndoTop)},
+    {&UndoEmpty, sizeof(UndoEmpty)},     {&RedoEmpty, sizeof(RedoEmpty)},
     {&UndoWrapped, sizeof(UndoWrapped)},
 };
 std::vector<uint8_t> Saved[std::size(STATE)];

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-
 namespace headless {
 
 namespace {
@@ -125,7 +124,8 @@ public:
             int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
             int x1 = std::min(r.x + r.width, w), y1 = std::min(r.y + r.height, h);
             for (int y = y0; y < y1; y++) {
-                std::copy(pixels + static_cast<size_t>(y) * stride + x0, pixels + static_cast<size_t>(y) * stride + x1,
+                std::copy(pixels + static_cast<size_t>(y) * stride + x0,
+                          pixels + static_cast<size_t>(y) * stride + x1,
                           s->frame.begin() + static_cast<size_t>(y) * s->desc.width + x0);
             }
         }
@@ -190,7 +190,8 @@ public:
         std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0);
         for (int y = 0; y < std::min(height, s->desc.height); y++) {
             for (int x = 0; x < std::min(width, s->desc.width); x++) {
-                frame[static_cast<size_t>(y) * width + x] = s->frame[static_cast<size_t>(y) * s->desc.width + x];
+                frame[static_cast<size_t>(y) * width + x] =
+                    s->frame[static_cast<size_t>(y) * s->desc.width + x];
             }
         }
         s->frame = std::move(frame);
@@ -217,8 +218,8 @@ public:
     {
         for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
             Surface* s = Find(*it);
-            if (s != nullptr && s->visible && x >= s->desc.x && y >= s->desc.y && x < s->desc.x + s->desc.width &&
-                y < s->desc.y + s->desc.height) {
+            if (s != nullptr && s->visible && x >= s->desc.x && y >= s->desc.y &&
+                x < s->desc.x + s->desc.width && y < s->desc.y + s->desc.height) {
                 return *it;
             }
         }
@@ -355,7 +356,10 @@ backend::Backend* Install()
     return &Instance();
 }
 
-void StartWith(std::function<int()> entry) { Launch(std::move(entry)); }
+void StartWith(std::function<int()> entry)
+{
+    Launch(std::move(entry));
+}
 
 void RunUntilIdle()
 {
@@ -537,8 +541,8 @@ bool GetSurface(backend::SurfaceId id, SurfaceInfo* info)
     if (s == nullptr) {
         return false;
     }
-    *info = SurfaceInfo{id, s->desc.kind, s->desc.owner, s->desc.title, s->desc.x, s->desc.y,
-                        s->desc.width, s->desc.height, s->visible};
+    *info = SurfaceInfo{id,        s->desc.kind,  s->desc.owner,  s->desc.title, s->desc.x,
+                        s->desc.y, s->desc.width, s->desc.height, s->visible};
     return true;
 }
 
@@ -575,7 +579,10 @@ int PresentCount(backend::SurfaceId surface)
     return s != nullptr ? s->presents : 0;
 }
 
-CursorImage CurrentCursor() { return Instance().cursor_; }
+CursorImage CurrentCursor()
+{
+    return Instance().cursor_;
+}
 
 CursorImage SurfaceIcon(backend::SurfaceId surface)
 {
@@ -583,7 +590,10 @@ CursorImage SurfaceIcon(backend::SurfaceId surface)
     return s != nullptr ? s->icon : CursorImage{};
 }
 
-backend::SurfaceId FocusedSurface() { return Instance().focused_; }
+backend::SurfaceId FocusedSurface()
+{
+    return Instance().focused_;
+}
 
 bool SavePicture(backend::SurfaceId surface, const std::string& path)
 {
@@ -600,7 +610,13 @@ bool SavePicture(backend::SurfaceId surface, const std::string& path)
     return std::fclose(file) == 0 && ok;
 }
 
-bool Finished() { return Step().finished; }
-int ExitCode() { return Step().exitCode; }
+bool Finished()
+{
+    return Step().finished;
+}
+int ExitCode()
+{
+    return Step().exitCode;
+}
 
 }  // namespace headless

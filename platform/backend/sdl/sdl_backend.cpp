@@ -72,8 +72,8 @@ std::string NoDisplayReason()
 // An SDL surface over ARGB pixels that stay owned by the caller.
 SDL_Surface* WrapArgb(const uint32_t* argb, int width, int height)
 {
-    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
-                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
 }
 
 }  // namespace
@@ -102,7 +102,10 @@ namespace backend {
 
 SdlBackend::SdlBackend() = default;
 
-SdlBackend::~SdlBackend() { Shutdown(); }
+SdlBackend::~SdlBackend()
+{
+    Shutdown();
+}
 
 bool SdlBackend::Init(std::string* error)
 {
@@ -298,8 +301,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
     // shown, and the next frame brings the rest.
     int limitW = std::min(width, target->w);
     int limitH = std::min(height, target->h);
-    bool direct = target->format->format == FRAME_FORMAT ||
-                  target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    bool direct =
+        target->format->format == FRAME_FORMAT || target->format->format == SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Rect> rects;
     rects.reserve(dirty.size());
     if (SDL_MUSTLOCK(target)) {
@@ -324,8 +327,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
                 to += target->pitch;
             }
         } else {
-            SDL_ConvertPixels(x1 - x0, y1 - y0, FRAME_FORMAT, from, stride * 4,
-                              target->format->format, to, target->pitch);
+            SDL_ConvertPixels(x1 - x0, y1 - y0, FRAME_FORMAT, from, stride * 4, target->format->format, to,
+                              target->pitch);
         }
         rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
     }
@@ -370,8 +373,7 @@ void SdlBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX
         size_t count = (size_t)width * height;
         for (auto& image : cursors_) {
             if (image->width == width && image->height == height && image->hotX == hotX &&
-                image->hotY == hotY &&
-                std::memcmp(image->pixels.data(), argb, count * 4) == 0) {
+                image->hotY == hotY && std::memcmp(image->pixels.data(), argb, count * 4) == 0) {
                 wanted = image->cursor;
                 break;
             }
@@ -460,7 +462,10 @@ void SdlBackend::EnableTextInput(bool enable)
     }
 }
 
-uint32_t SdlBackend::Ticks() { return SDL_GetTicks(); }
+uint32_t SdlBackend::Ticks()
+{
+    return SDL_GetTicks();
+}
 
 unsigned long SdlBackend::NativeWindow(SurfaceId id)
 {

@@ -276,8 +276,7 @@ void SdlBackend::Translate(const SDL_Event& sdl)
     }
 }
 
-bool SdlBackend::PollDescriptors(const std::vector<int>& extraFds, int timeoutMs,
-                                 bool* displayReadable)
+bool SdlBackend::PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable)
 {
     std::vector<pollfd> fds;
     fds.reserve(extraFds.size() + 1);

@@ -38,15 +38,21 @@ std::string Hex(uint32_t v)
 const char* BlobTypeName(BlobType t)
 {
     switch (t) {
-        case BlobType::Bitmap: return "Bitmap";
-        case BlobType::Icon: return "Icon";
-        case BlobType::Cursor: return "Cursor";
+    case BlobType::Bitmap:
+        return "Bitmap";
+    case BlobType::Icon:
+        return "Icon";
+    case BlobType::Cursor:
+        return "Cursor";
     }
     return "Bitmap";
 }
 
 // The array name, or nullptr for an empty table, since C++ has no arrays of length zero.
-std::string Ref(const std::string& name, size_t count) { return count == 0 ? "nullptr" : name; }
+std::string Ref(const std::string& name, size_t count)
+{
+    return count == 0 ? "nullptr" : name;
+}
 
 }  // namespace
 
@@ -64,8 +70,9 @@ std::string EmitTables(const Script& script)
         }
         o << "const MenuItem MENU_" << m.id << "[] = {\n";
         for (const MenuItemDef& i : m.items) {
-            o << "    {" << i.depth << ", " << (i.popup ? "true" : "false") << ", " << (i.separator ? "true" : "false")
-              << ", " << Hex(i.flags) << ", " << i.id << ", " << Literal(i.text) << "},\n";
+            o << "    {" << i.depth << ", " << (i.popup ? "true" : "false") << ", "
+              << (i.separator ? "true" : "false") << ", " << Hex(i.flags) << ", " << i.id << ", "
+              << Literal(i.text) << "},\n";
         }
         o << "};\n\n";
     }
@@ -85,8 +92,9 @@ std::string EmitTables(const Script& script)
         }
         o << "const DialogItem DIALOG_" << d.id << "[] = {\n";
         for (const DialogItemDef& i : d.items) {
-            o << "    {" << Literal(i.className) << ", " << Literal(i.text) << ", " << i.id << ", " << Hex(i.style)
-              << ", " << Hex(i.exStyle) << ", " << i.x << ", " << i.y << ", " << i.cx << ", " << i.cy << "},\n";
+            o << "    {" << Literal(i.className) << ", " << Literal(i.text) << ", " << i.id << ", "
+              << Hex(i.style) << ", " << Hex(i.exStyle) << ", " << i.x << ", " << i.y << ", " << i.cx << ", "
+              << i.cy << "},\n";
         }
         o << "};\n\n";
     }
@@ -102,8 +110,8 @@ std::string EmitTables(const Script& script)
 
     o << "const Menu MENUS[] = {\n";
     for (const MenuDef& m : script.menus) {
-        o << "    {" << m.id << ", " << Ref("MENU_" + std::to_string(m.id), m.items.size()) << ", " << m.items.size()
-          << "},\n";
+        o << "    {" << m.id << ", " << Ref("MENU_" + std::to_string(m.id), m.items.size()) << ", "
+          << m.items.size() << "},\n";
     }
     o << "    {0, nullptr, 0},\n};\n\n";
     o << "const AcceleratorTable ACCELERATOR_TABLES[] = {\n";
@@ -114,24 +122,25 @@ std::string EmitTables(const Script& script)
     o << "    {0, nullptr, 0},\n};\n\n";
     o << "const Dialog DIALOGS[] = {\n";
     for (const DialogDef& d : script.dialogs) {
-        o << "    {" << d.id << ", " << Hex(d.style) << ", " << Hex(d.exStyle) << ", " << d.x << ", " << d.y << ", "
-          << d.cx << ", " << d.cy << ", " << Literal(d.caption) << ", " << Literal(d.fontName) << ", " << d.pointSize
-          << ", " << Ref("DIALOG_" + std::to_string(d.id), d.items.size()) << ", " << d.items.size() << "},\n";
+        o << "    {" << d.id << ", " << Hex(d.style) << ", " << Hex(d.exStyle) << ", " << d.x << ", " << d.y
+          << ", " << d.cx << ", " << d.cy << ", " << Literal(d.caption) << ", " << Literal(d.fontName) << ", "
+          << d.pointSize << ", " << Ref("DIALOG_" + std::to_string(d.id), d.items.size()) << ", "
+          << d.items.size() << "},\n";
     }
     o << "    {0, 0, 0, 0, 0, 0, 0, \"\", \"\", 0, nullptr, 0},\n};\n\n";
     o << "const Blob BLOBS[] = {\n";
     for (size_t k = 0; k < script.blobs.size(); k++) {
         const BlobDef& b = script.blobs[k];
-        o << "    {BlobType::" << BlobTypeName(b.type) << ", " << b.id << ", BLOB_" << k << ", sizeof BLOB_" << k
-          << "},\n";
+        o << "    {BlobType::" << BlobTypeName(b.type) << ", " << b.id << ", BLOB_" << k << ", sizeof BLOB_"
+          << k << "},\n";
     }
     o << "    {BlobType::Bitmap, 0, nullptr, 0},\n};\n\n";
     o << "}  // namespace\n\n";
     // Each array ends with a terminator entry, so none is empty; the counts leave it out.
     o << "const rc::Tables& rc::ProgramTables()\n{\n"
       << "    static const Tables tables = {MENUS, " << script.menus.size() << ", ACCELERATOR_TABLES, "
-      << script.accelerators.size() << ", DIALOGS, " << script.dialogs.size() << ", BLOBS, " << script.blobs.size()
-      << "};\n    return tables;\n}\n";
+      << script.accelerators.size() << ", DIALOGS, " << script.dialogs.size() << ", BLOBS, "
+      << script.blobs.size() << "};\n    return tables;\n}\n";
     return o.str();
 }
 

@@ -20,8 +20,14 @@ constexpr int MAX_EXPANSION_DEPTH = 64;
 constexpr std::uintmax_t MAX_SOURCE_SIZE = 16u << 20;
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 std::string Lower(std::string s)
 {
@@ -33,7 +39,7 @@ std::string Lower(std::string s)
 // gets every system constant at once, whichever of them a real system would spread it over.
 bool IsSystemHeader(const std::string& name)
 {
-    static const std::set<std::string> headers = {"windows.h", "winres.h", "winresrc.h", "winuser.h",
+    static const std::set<std::string> headers = {"windows.h",  "winres.h",   "winresrc.h", "winuser.h",
                                                   "winuser.rh", "commctrl.h", "dlgs.h"};
     return headers.count(Lower(name)) != 0;
 }
@@ -91,7 +97,8 @@ int FirstInvalidUtf8Line(std::string_view text)
 // whether a line ended before each token, which is what marks preprocessor directives.
 class Scanner {
 public:
-    Scanner(std::string_view text, const std::string& file, int line) : text_(text), file_(file), line_(line) {}
+    Scanner(std::string_view text, const std::string& file, int line) : text_(text), file_(file), line_(line)
+    {}
 
     int line() const { return line_; }
     size_t pos() const { return pos_; }
@@ -166,7 +173,8 @@ public:
     {
         while (pos_ < text_.size()) {
             size_t start = pos_;
-            while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) {
+            while (pos_ < text_.size() &&
+                   (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) {
                 pos_++;
             }
             if (pos_ < text_.size() && text_[pos_] == '#') {
@@ -224,7 +232,8 @@ public:
             pos_++;
             return t;
         }
-        Fail(std::string("unexpected character '") + (static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string("\\x") + Hex(c)) + "'");
+        Fail(std::string("unexpected character '") +
+             (static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string("\\x") + Hex(c)) + "'");
     }
 
 private:
@@ -302,36 +311,52 @@ private:
             char e = Peek(1);
             pos_ += 2;
             switch (e) {
-                case 't': out += '\t'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 'a': out += '\a'; break;
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                case '\'': out += '\''; break;
-                case 'x': case 'X': {
-                    int v = 0;
-                    int n = 0;
-                    while (n < 2 && std::isxdigit(static_cast<unsigned char>(Current()))) {
-                        char d = Current();
-                        v = v * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
-                        pos_++;
-                        n++;
-                    }
-                    if (n == 0) {
-                        Fail("\\x escape without hexadecimal digits");
-                    }
-                    if (v == 0 || v >= 0x80) {
-                        Fail("\\x escape must give an ASCII character other than NUL");
-                    }
-                    out += static_cast<char>(v);
-                    break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\'':
+                out += '\'';
+                break;
+            case 'x':
+            case 'X': {
+                int v = 0;
+                int n = 0;
+                while (n < 2 && std::isxdigit(static_cast<unsigned char>(Current()))) {
+                    char d = Current();
+                    v = v * 16 +
+                        (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
+                    pos_++;
+                    n++;
                 }
-                default:
-                    if (e == '\n' || e == '\0') {
-                        throw CompileError(file_, startLine, "unterminated string");
-                    }
-                    Fail(std::string("unknown escape sequence '\\") + e + "' in string");
+                if (n == 0) {
+                    Fail("\\x escape without hexadecimal digits");
+                }
+                if (v == 0 || v >= 0x80) {
+                    Fail("\\x escape must give an ASCII character other than NUL");
+                }
+                out += static_cast<char>(v);
+                break;
+            }
+            default:
+                if (e == '\n' || e == '\0') {
+                    throw CompileError(file_, startLine, "unterminated string");
+                }
+                Fail(std::string("unknown escape sequence '\\") + e + "' in string");
             }
         }
     }
@@ -373,7 +398,9 @@ private:
         }
         Scanner s(text, name, 1);
         std::vector<Condition> conditions;
-        auto active = [&] { return conditions.empty() || conditions.back().active; };
+        auto active = [&] {
+            return conditions.empty() || conditions.back().active;
+        };
         for (;;) {
             bool lineStart;
             if (!active()) {
@@ -403,8 +430,8 @@ private:
         }
     }
 
-    void Directive(const std::string& line, const std::string& file, int lineNo, const fs::path& dir, int depth,
-                   std::vector<Condition>& conditions)
+    void Directive(const std::string& line, const std::string& file, int lineNo, const fs::path& dir,
+                   int depth, std::vector<Condition>& conditions)
     {
         Scanner s(line, file, lineNo);
         s.SkipSpace();
@@ -574,7 +601,8 @@ private:
         Token page = s.Next();
         s.SkipSpace();
         Token close = s.Next();
-        if (open.text != "(" || close.text != ")" || (page.kind != TokenKind::Number && page.kind != TokenKind::Identifier)) {
+        if (open.text != "(" || close.text != ")" ||
+            (page.kind != TokenKind::Number && page.kind != TokenKind::Identifier)) {
             s.Fail("malformed #pragma code_page");
         }
         ExpectLineEnd(s, "pragma code_page");
@@ -612,7 +640,8 @@ private:
     {
         if (t.kind == TokenKind::Identifier) {
             auto it = macros_.find(t.text);
-            if (it != macros_.end() && std::find(expanding_.begin(), expanding_.end(), t.text) == expanding_.end()) {
+            if (it != macros_.end() &&
+                std::find(expanding_.begin(), expanding_.end(), t.text) == expanding_.end()) {
                 if (depth > MAX_EXPANSION_DEPTH) {
                     throw CompileError(t.file, t.line, "macro expansion nested too deeply");
                 }
@@ -636,15 +665,16 @@ private:
     std::vector<std::string> expanding_;
     Preprocessed result_;
     int lastLine_ = 1;
-
 };
 
 }  // namespace
 
 CompileError::CompileError(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message), file_(file), line_(line), message_(message)
-{
-}
+    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message),
+      file_(file),
+      line_(line),
+      message_(message)
+{}
 
 std::string ReadSourceFile(const fs::path& path, const std::string& from, int lineNo)
 {

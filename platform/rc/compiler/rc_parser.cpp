@@ -18,10 +18,11 @@ namespace {
 constexpr uint32_t MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_CHECKED = 0x0008, MF_MENUBARBREAK = 0x0020,
                    MF_MENUBREAK = 0x0040, MF_HELP = 0x4000;
 constexpr uint8_t FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10;
-constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_BORDER = 0x00800000,
-                   WS_SYSMENU = 0x00080000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, DS_SETFONT = 0x0040;
-constexpr uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_GROUPBOX = 0x7, SS_LEFT = 0x0, SS_CENTER = 0x1,
-                   SS_RIGHT = 0x2, CBS_SIMPLE = 0x1, ES_LEFT = 0x0;
+constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
+                   WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000, WS_GROUP = 0x00020000,
+                   WS_TABSTOP = 0x00010000, DS_SETFONT = 0x0040;
+constexpr uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_GROUPBOX = 0x7, SS_LEFT = 0x0,
+                   SS_CENTER = 0x1, SS_RIGHT = 0x2, CBS_SIMPLE = 0x1, ES_LEFT = 0x0;
 
 // Menus nest no deeper than this; the tables keep the depth in one byte.
 constexpr int MAX_MENU_DEPTH = 16;
@@ -68,12 +69,14 @@ const ControlKind CONTROL_KINDS[] = {
 // Window classes a CONTROL statement may name without quotes.
 const char* const PREDEFINED_CLASSES[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
 
-const char* const MEMORY_OPTIONS[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE",
-                                      "PURE", "IMPURE", "SHARED", "NONSHARED"};
+const char* const MEMORY_OPTIONS[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
+                                      "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
 
 class Parser {
 public:
-    Parser(std::vector<Token> tokens, fs::path baseDir) : tokens_(std::move(tokens)), baseDir_(std::move(baseDir)) {}
+    Parser(std::vector<Token> tokens, fs::path baseDir)
+        : tokens_(std::move(tokens)), baseDir_(std::move(baseDir))
+    {}
 
     Script Run()
     {
@@ -102,14 +105,21 @@ private:
     static std::string Describe(const Token& t)
     {
         switch (t.kind) {
-            case TokenKind::End: return "end of file";
-            case TokenKind::String: return "string \"" + t.text + "\"";
-            case TokenKind::Number: return "number " + t.text;
-            default: return "'" + t.text + "'";
+        case TokenKind::End:
+            return "end of file";
+        case TokenKind::String:
+            return "string \"" + t.text + "\"";
+        case TokenKind::Number:
+            return "number " + t.text;
+        default:
+            return "'" + t.text + "'";
         }
     }
 
-    bool IsWord(const Token& t, const char* word) const { return t.kind == TokenKind::Identifier && SameWord(t.text, word); }
+    bool IsWord(const Token& t, const char* word) const
+    {
+        return t.kind == TokenKind::Identifier && SameWord(t.text, word);
+    }
     bool IsPunct(const Token& t, const char* p) const { return t.kind == TokenKind::Punct && t.text == p; }
 
     void ExpectComma()
@@ -284,8 +294,8 @@ private:
         const Token& at = Peek();
         int64_t v = Expr();
         if (v < lo || v > hi) {
-            Fail(at, std::string(what) + " " + std::to_string(v) + " is out of range " + std::to_string(lo) + ".." +
-                         std::to_string(hi));
+            Fail(at, std::string(what) + " " + std::to_string(v) + " is out of range " + std::to_string(lo) +
+                         ".." + std::to_string(hi));
         }
         return v;
     }
@@ -374,8 +384,9 @@ private:
     uint32_t MenuOptions()
     {
         static const std::pair<const char*, uint32_t> words[] = {
-            {"CHECKED", MF_CHECKED},       {"GRAYED", MF_GRAYED},       {"INACTIVE", MF_DISABLED},
-            {"HELP", MF_HELP},             {"MENUBARBREAK", MF_MENUBARBREAK}, {"MENUBREAK", MF_MENUBREAK},
+            {"CHECKED", MF_CHECKED},           {"GRAYED", MF_GRAYED},
+            {"INACTIVE", MF_DISABLED},         {"HELP", MF_HELP},
+            {"MENUBARBREAK", MF_MENUBARBREAK}, {"MENUBREAK", MF_MENUBREAK},
         };
         uint32_t flags = 0;
         for (;;) {
@@ -460,10 +471,12 @@ private:
             if (s.size() == 2 && s[0] == '^' && std::isalpha(static_cast<unsigned char>(s[1]))) {
                 control = true;
                 a.key = static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(s[1])) - 'A' + 1);
-            } else if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x20 && static_cast<unsigned char>(s[0]) < 0x7F) {
+            } else if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x20 &&
+                       static_cast<unsigned char>(s[0]) < 0x7F) {
                 a.key = static_cast<uint8_t>(s[0]);
             } else {
-                Fail(event, "accelerator key \"" + s + "\" must be one printable ASCII character or ^ and a letter");
+                Fail(event,
+                     "accelerator key \"" + s + "\" must be one printable ASCII character or ^ and a letter");
             }
         } else {
             a.key = static_cast<uint16_t>(Ranged(0, 0xFFFF, "accelerator key"));
@@ -474,7 +487,8 @@ private:
         static const char* const options[] = {"VIRTKEY", "ASCII", "NOINVERT", "SHIFT", "CONTROL", "ALT"};
         for (;;) {
             bool comma = SkipComma();
-            bool option = std::any_of(std::begin(options), std::end(options), [&](const char* w) { return IsWord(Peek(), w); });
+            bool option = std::any_of(std::begin(options), std::end(options),
+                                      [&](const char* w) { return IsWord(Peek(), w); });
             if (!comma && !option) {
                 break;
             }
@@ -687,7 +701,10 @@ private:
         script_.blobs.push_back(std::move(blob));
     }
 
-    static uint32_t Read16(const std::vector<unsigned char>& d, size_t at) { return d[at] | (d[at + 1] << 8); }
+    static uint32_t Read16(const std::vector<unsigned char>& d, size_t at)
+    {
+        return d[at] | (d[at + 1] << 8);
+    }
     static uint32_t Read32(const std::vector<unsigned char>& d, size_t at)
     {
         return Read16(d, at) | (Read16(d, at + 2) << 16);
@@ -704,10 +721,12 @@ private:
             uint32_t offBits = Read32(d, 10);
             uint32_t headerSize = Read32(d, 14);
             uint32_t bitCount = Read16(d, 28);
-            if (headerSize < 40 || 14 + headerSize > d.size() || offBits >= d.size() || offBits < 14 + headerSize) {
+            if (headerSize < 40 || 14 + headerSize > d.size() || offBits >= d.size() ||
+                offBits < 14 + headerSize) {
                 return "has a damaged BMP header";
             }
-            if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+            if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+                bitCount != 32) {
                 return "has an unsupported bit depth";
             }
             return nullptr;

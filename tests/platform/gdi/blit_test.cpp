@@ -12,13 +12,15 @@ constexpr COLORREF INK = RGB(10, 200, 30);
 
 // A 4 x 4 device bitmap whose every pixel is INK, in a memory DC of its own.
 struct InkSource {
-    InkSource() {
+    InkSource()
+    {
         std::vector<uint32_t> pixels(16, 0x000AC81E);  // INK as 0x00RRGGBB
         bitmap = gdi::CreateBitmapFromPixels(pixels.data(), 4, 4);
         dc = CreateCompatibleDC(nullptr);
         previous = SelectObject(dc, bitmap);
     }
-    ~InkSource() {
+    ~InkSource()
+    {
         SelectObject(dc, previous);
         DeleteDC(dc);
         DeleteObject(bitmap);
@@ -28,22 +30,50 @@ struct InkSource {
     HGDIOBJ previous;
 };
 
-TEST(BitBlt, ClipsToTheDestinationClipRegionAndBothBitmaps) {
+TEST(BitBlt, ClipsToTheDestinationClipRegionAndBothBitmaps)
+{
     struct Case {
         const char* name;
         RECT clip;  // all zero: none
         int x, y, w, h, sx, sy;
         const char* picture;
     } cases[] = {
-        {"whole source", {}, 1, 1, 4, 4, 0, 0,
-         "......\n.####.\n.####.\n.####.\n.####.\n......\n"},
-        {"source bounds cut the block", {}, 1, 1, 4, 4, 2, 1,
+        {"whole source", {}, 1, 1, 4, 4, 0, 0, "......\n.####.\n.####.\n.####.\n.####.\n......\n"},
+        {"source bounds cut the block",
+         {},
+         1,
+         1,
+         4,
+         4,
+         2,
+         1,
          "......\n.##...\n.##...\n.##...\n......\n......\n"},
-        {"negative source origin", {}, 0, 0, 4, 4, -1, -2,
+        {"negative source origin",
+         {},
+         0,
+         0,
+         4,
+         4,
+         -1,
+         -2,
          "......\n......\n.###..\n.###..\n......\n......\n"},
-        {"destination bounds cut the block", {}, 4, 4, 4, 4, 0, 0,
+        {"destination bounds cut the block",
+         {},
+         4,
+         4,
+         4,
+         4,
+         0,
+         0,
          "......\n......\n......\n......\n....##\n....##\n"},
-        {"clip region cuts the block", {2, 0, 4, 6}, 0, 0, 6, 6, 0, 0,
+        {"clip region cuts the block",
+         {2, 0, 4, 6},
+         0,
+         0,
+         6,
+         6,
+         0,
+         0,
          "..##..\n..##..\n..##..\n..##..\n......\n......\n"},
     };
     InkSource source;
@@ -61,7 +91,8 @@ TEST(BitBlt, ClipsToTheDestinationClipRegionAndBothBitmaps) {
     }
 }
 
-TEST(BitBlt, ReachesAWindowSurfaceThroughItsOriginAndClipList) {
+TEST(BitBlt, ReachesAWindowSurfaceThroughItsOriginAndClipList)
+{
     std::vector<uint32_t> frame(8 * 4, 0x00FFFFFF);
     gdi::Surface surface{frame.data(), 8, 4, 8};
     // The window's client area starts at (2, 1); only two pieces of it are visible.
@@ -74,10 +105,8 @@ TEST(BitBlt, ReachesAWindowSurfaceThroughItsOriginAndClipList) {
     EXPECT_TRUE(BitBlt(window, 0, 0, 6, 3, d.dc, 0, 0, SRCCOPY));
     const uint32_t W = 0x00FFFFFF, G = 0x00C0C0C0;
     const std::vector<uint32_t> expected = {
-        W, W, W, W, W, W, W, W,
-        W, W, 0x00010203, G, W, G, G, W,
-        W, W, G, G, W, W, W, W,
-        W, W, W, W, W, W, W, W,
+        W, W, W, W, W, W, W, W, W, W, 0x00010203, G, W, G, G, W,
+        W, W, G, G, W, W, W, W, W, W, W,          W, W, W, W, W,
     };
     EXPECT_EQ(frame, expected);
     // Drawing with the window's own clip region stays inside the visible pieces too.
@@ -95,7 +124,8 @@ TEST(BitBlt, ReachesAWindowSurfaceThroughItsOriginAndClipList) {
     EXPECT_EQ(GetPixel(window, 0, 0), CLR_INVALID);
 }
 
-TEST(BitBlt, ConvertsBetweenEveryPairOfFormats) {
+TEST(BitBlt, ConvertsBetweenEveryPairOfFormats)
+{
     const COLORREF colour = RGB(0x12, 0x34, 0x56);
     for (int fromBits : {24, 32}) {
         for (int toBits : {24, 32}) {
@@ -121,7 +151,8 @@ TEST(BitBlt, ConvertsBetweenEveryPairOfFormats) {
     DeleteObject(device);
 }
 
-TEST(BitBlt, MonochromeSourceTakesTheDestinationTextAndBackgroundColours) {
+TEST(BitBlt, MonochromeSourceTakesTheDestinationTextAndBackgroundColours)
+{
     HDC monoDc = CreateCompatibleDC(nullptr);
     HBITMAP mono = CreateCompatibleBitmap(monoDc, 2, 1);  // monochrome: the DC holds its 1 x 1 stock bitmap
     BITMAP bm{};
@@ -139,7 +170,8 @@ TEST(BitBlt, MonochromeSourceTakesTheDestinationTextAndBackgroundColours) {
     DeleteObject(mono);
 }
 
-TEST(BitBlt, OverlappingCopyWithinOneBitmapMovesThePicture) {
+TEST(BitBlt, OverlappingCopyWithinOneBitmapMovesThePicture)
+{
     DibDc d(6, 6);
     SetPixel(d.dc, 0, 0, INK);
     SetPixel(d.dc, 1, 1, INK);
@@ -147,7 +179,8 @@ TEST(BitBlt, OverlappingCopyWithinOneBitmapMovesThePicture) {
     EXPECT_EQ(d.Picture(INK), "#.....\n.#....\n..#...\n......\n......\n......\n");
 }
 
-TEST(BitBlt, RefusesBadHandlesAndUnknownOperations) {
+TEST(BitBlt, RefusesBadHandlesAndUnknownOperations)
+{
     DibDc d(2, 2);
     EXPECT_FALSE(BitBlt(d.dc, 0, 0, 2, 2, nullptr, 0, 0, SRCCOPY));
     EXPECT_FALSE(BitBlt(nullptr, 0, 0, 2, 2, d.dc, 0, 0, SRCCOPY));

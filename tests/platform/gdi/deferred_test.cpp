@@ -11,16 +11,22 @@ namespace {
 constexpr int W = 300, H = 200;
 
 struct Chips {
-    Chips() {
+    Chips()
+    {
         std::mt19937 rng(7);
         for (HBITMAP& b : bitmaps) {
             std::vector<uint32_t> pixels(256);
-            for (uint32_t& p : pixels) p = rng() & 0xFFFFFF;
+            for (uint32_t& p : pixels) {
+                p = rng() & 0xFFFFFF;
+            }
             b = gdi::CreateBitmapFromPixels(pixels.data(), 16, 16);
         }
     }
-    ~Chips() {
-        for (HBITMAP b : bitmaps) DeleteObject(b);
+    ~Chips()
+    {
+        for (HBITMAP b : bitmaps) {
+            DeleteObject(b);
+        }
     }
     HBITMAP bitmaps[5];
 };
@@ -28,36 +34,46 @@ struct Chips {
 // A map view's layers, cut at every edge: squares, chips, a grid, two outline layers, and a
 // plain fill. `sync` runs after every call.
 template <class Sync>
-void DrawScene(HDC dc, const Chips& chips, int scroll, Sync sync) {
+void DrawScene(HDC dc, const Chips& chips, int scroll, Sync sync)
+{
     const int first = -1, last = 20;
-    auto x = [&](int c) { return c * 16 + 3 - scroll; };
+    auto x = [&](int c) {
+        return c * 16 + 3 - scroll;
+    };
     HPEN grid = CreatePen(PS_SOLID, 1, RGB(100, 100, 0));
     HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     HGDIOBJ oldPen = SelectObject(dc, grid);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
-    for (int r = first; r < 13; r++)
+    for (int r = first; r < 13; r++) {
         for (int c = first; c < last; c++) {
             Rectangle(dc, x(c), x(r), x(c) + 17, x(r) + 17);
             sync();
         }
-    for (int r = first; r < 13; r++)
+    }
+    for (int r = first; r < 13; r++) {
         for (int c = first; c < last; c++) {
-            if ((r * 7 + c * 3) % 5 == 0) continue;
+            if ((r * 7 + c * 3) % 5 == 0) {
+                continue;
+            }
             HDC chip = CreateCompatibleDC(dc);
             SelectObject(chip, chips.bitmaps[(r + c + 10) % 5]);
             BitBlt(dc, x(c), x(r), 16, 16, chip, 0, 0, SRCCOPY);
             DeleteDC(chip);
             sync();
         }
+    }
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     for (HPEN pen : {grid, blue}) {
         SelectObject(dc, pen);
-        for (int r = first; r < 13; r++)
+        for (int r = first; r < 13; r++) {
             for (int c = first; c < last; c++) {
-                if (pen == blue && (r + c) % 3 == 0) continue;
+                if (pen == blue && (r + c) % 3 == 0) {
+                    continue;
+                }
                 Rectangle(dc, x(c), x(r), x(c) + 17, x(r) + 17);
                 sync();
             }
+        }
     }
     RECT band{40, 150, 260, 170};
     FillRect(dc, &band, (HBRUSH)(COLOR_HIGHLIGHT + 1));
@@ -68,7 +84,8 @@ void DrawScene(HDC dc, const Chips& chips, int scroll, Sync sync) {
     DeleteObject(blue);
 }
 
-std::vector<uint32_t> PaintToWindow(const Chips& chips, int scroll, bool flushEachCall, const RECT& visible) {
+std::vector<uint32_t> PaintToWindow(const Chips& chips, int scroll, bool flushEachCall, const RECT& visible)
+{
     std::vector<uint32_t> frame(W * H, 0x00123456);
     gdi::Surface surface{frame.data(), W, H, W};
     HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {visible});
@@ -78,7 +95,9 @@ std::vector<uint32_t> PaintToWindow(const Chips& chips, int scroll, bool flushEa
         SelectClipRgn(off.dc, clip);
         DeleteObject(clip);
         DrawScene(off.dc, chips, scroll, [&] {
-            if (flushEachCall) GdiFlush();
+            if (flushEachCall) {
+                GdiFlush();
+            }
         });
         BitBlt(window, 0, 0, W, H, off.dc, 0, 0, SRCCOPY);
     }
@@ -86,16 +105,20 @@ std::vector<uint32_t> PaintToWindow(const Chips& chips, int scroll, bool flushEa
     return frame;
 }
 
-TEST(DeferredDrawing, BandsGiveThePictureOfDrawingEveryCallAtOnce) {
+TEST(DeferredDrawing, BandsGiveThePictureOfDrawingEveryCallAtOnce)
+{
     Chips chips;
     for (int scroll : {0, 5, 21}) {
         for (RECT visible : {RECT{0, 0, W, H}, RECT{17, 33, 140, 90}}) {
-            SCOPED_TRACE("scroll " + std::to_string(scroll) + ", visible from " + std::to_string(visible.left));
+            SCOPED_TRACE("scroll " + std::to_string(scroll) + ", visible from " +
+                         std::to_string(visible.left));
             const std::vector<uint32_t> recorded = PaintToWindow(chips, scroll, false, visible);
             const std::vector<uint32_t> reference = PaintToWindow(chips, scroll, true, visible);
             ASSERT_EQ(recorded.size(), reference.size());
             int differing = 0;
-            for (size_t i = 0; i < recorded.size(); i++) differing += recorded[i] != reference[i];
+            for (size_t i = 0; i < recorded.size(); i++) {
+                differing += recorded[i] != reference[i];
+            }
             EXPECT_EQ(differing, 0);
             // Outside the visible part the window keeps its pixels; inside it shows the map.
             const size_t inside = size_t(visible.top + 5) * W + visible.left + 5;
@@ -107,7 +130,8 @@ TEST(DeferredDrawing, BandsGiveThePictureOfDrawingEveryCallAtOnce) {
     }
 }
 
-TEST(DeferredDrawing, ReadingTheBitmapSeesEveryRecordedCall) {
+TEST(DeferredDrawing, ReadingTheBitmapSeesEveryRecordedCall)
+{
     Chips chips;
     gditest::DibDc off(W, H);
     DrawScene(off.dc, chips, 5, [] {});
@@ -127,7 +151,8 @@ TEST(DeferredDrawing, ReadingTheBitmapSeesEveryRecordedCall) {
     EXPECT_EQ(row[2], GetRValue(highlight));
 }
 
-TEST(DeferredDrawing, DeletingAChipStillReadByTheRecordDrawsItFirst) {
+TEST(DeferredDrawing, DeletingAChipStillReadByTheRecordDrawsItFirst)
+{
     gditest::DibDc off(40, 20);
     std::vector<uint32_t> red(256, 0x00FF0000);
     HBITMAP chip = gdi::CreateBitmapFromPixels(red.data(), 16, 16);
@@ -143,7 +168,8 @@ TEST(DeferredDrawing, DeletingAChipStillReadByTheRecordDrawsItFirst) {
 // What the program wrote into a DIB section's bits before drawing with GDI shows wherever the
 // drawing leaves them, and a 32-bit source keeps no top byte in a 24-bit bitmap, also when the
 // bitmap goes to a window straight from the record.
-TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitSource) {
+TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitSource)
+{
     constexpr int w = 40, h = 20;
     gditest::DibDc off(w, h);
     auto* bits = static_cast<uint8_t*>(off.pixels);
@@ -156,7 +182,9 @@ TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitS
     }
     gditest::DibDc chip(16, 16, 32);
     auto* chipBits = static_cast<uint32_t*>(chip.pixels);
-    for (int i = 0; i < 256; i++) chipBits[i] = 0xAB00FF00;
+    for (int i = 0; i < 256; i++) {
+        chipBits[i] = 0xAB00FF00;
+    }
     BitBlt(off.dc, 20, 4, 16, 16, chip.dc, 0, 0, SRCCOPY);
 
     std::vector<uint32_t> frame(w * h, 0x00123456);
@@ -175,9 +203,12 @@ TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitS
 // made again in another colour), the viewport moved, clip regions selected, chips cut by the
 // source and the clip. Recorded or drawn call by call, the window must show the same.
 template <class Sync>
-void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync) {
+void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
+{
     std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto pick = [&](int n) {
+        return static_cast<int>(rng() % static_cast<unsigned>(n));
+    };
     HPEN pens[2] = {CreatePen(PS_SOLID, 1, RGB(100, 100, 0)), CreatePen(PS_SOLID, 1, RGB(0, 0, 255))};
     HBRUSH solid = CreateSolidBrush(RGB(10, 200, 30));
     HGDIOBJ oldPen = SelectObject(dc, pens[0]);
@@ -198,7 +229,9 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync) {
             const int w = pick(6) == 0 ? 1 + pick(16) : 16, h = pick(6) == 0 ? 1 + pick(16) : 16;
             HDC chip = CreateCompatibleDC(dc);
             SelectObject(chip, chips.bitmaps[pick(5)]);
-            if (pick(10) == 0) SetViewportOrgEx(chip, pick(5) - 2, pick(5) - 2, nullptr);
+            if (pick(10) == 0) {
+                SetViewportOrgEx(chip, pick(5) - 2, pick(5) - 2, nullptr);
+            }
             BitBlt(dc, x, y, w, h, chip, pick(8) == 0 ? pick(10) : 0, pick(8) == 0 ? pick(10) : 0, SRCCOPY);
             DeleteDC(chip);
             x += w;
@@ -251,12 +284,15 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync) {
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
-    for (HPEN pen : pens) DeleteObject(pen);
+    for (HPEN pen : pens) {
+        DeleteObject(pen);
+    }
     DeleteObject(solid);
 }
 
 std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits, bool flushEachCall,
-                                    const std::vector<RECT>& visible) {
+                                    const std::vector<RECT>& visible)
+{
     std::vector<uint32_t> frame(W * H, 0x00123456);
     gdi::Surface surface{frame.data(), W, H, W};
     HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, visible);
@@ -272,7 +308,9 @@ std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits,
     HDC off = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(off, bitmap);
     DrawRandomly(off, chips, seed, [&] {
-        if (flushEachCall) GdiFlush();
+        if (flushEachCall) {
+            GdiFlush();
+        }
     });
     SetViewportOrgEx(off, 0, 0, nullptr);
     SelectClipRgn(off, nullptr);
@@ -284,7 +322,8 @@ std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits,
     return frame;
 }
 
-TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce) {
+TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce)
+{
     Chips chips;
     const std::vector<std::vector<RECT>> visibles = {{RECT{0, 0, W, H}},
                                                      {RECT{3, 0, 150, 70}, RECT{100, 90, 299, 200}}};
@@ -295,7 +334,9 @@ TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce) {
         const std::vector<uint32_t> recorded = PaintRandomly(chips, seed, bits, false, visible);
         const std::vector<uint32_t> reference = PaintRandomly(chips, seed, bits, true, visible);
         int differing = 0;
-        for (size_t i = 0; i < recorded.size(); i++) differing += recorded[i] != reference[i];
+        for (size_t i = 0; i < recorded.size(); i++) {
+            differing += recorded[i] != reference[i];
+        }
         EXPECT_EQ(differing, 0);
     }
 }

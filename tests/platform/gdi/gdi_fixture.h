@@ -10,7 +10,8 @@
 
 namespace gditest {
 
-inline HBITMAP MakeDib(int width, int height, int bits, void** pixels = nullptr) {
+inline HBITMAP MakeDib(int width, int height, int bits, void** pixels = nullptr)
+{
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -23,12 +24,14 @@ inline HBITMAP MakeDib(int width, int height, int bits, void** pixels = nullptr)
 }
 
 struct DibDc {
-    DibDc(int w, int h, int bits = 24) : width(w), height(h) {
+    DibDc(int w, int h, int bits = 24) : width(w), height(h)
+    {
         bitmap = MakeDib(w, h, bits, &pixels);
         dc = CreateCompatibleDC(nullptr);
         previous = SelectObject(dc, bitmap);
     }
-    ~DibDc() {
+    ~DibDc()
+    {
         SelectObject(dc, previous);
         DeleteDC(dc);
         DeleteObject(bitmap);
@@ -38,7 +41,8 @@ struct DibDc {
 
     // One character per pixel, rows separated by '\n': '.' black, '#' the given colour, 'o'
     // any other colour.
-    std::string Picture(COLORREF ink) const {
+    std::string Picture(COLORREF ink) const
+    {
         std::string s;
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {

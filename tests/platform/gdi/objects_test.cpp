@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(SelectObject, ReturnsThePreviousObjectOfEachKind) {
+TEST(SelectObject, ReturnsThePreviousObjectOfEachKind)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
     HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
@@ -29,7 +30,8 @@ TEST(SelectObject, ReturnsThePreviousObjectOfEachKind) {
     EXPECT_TRUE(DeleteDC(dc));
 }
 
-TEST(DeleteObject, RefusesObjectsStillSelectedAndKeepsThemUsable) {
+TEST(DeleteObject, RefusesObjectsStillSelectedAndKeepsThemUsable)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
     HBITMAP bitmap = gditest::MakeDib(2, 2, 24);
@@ -50,7 +52,8 @@ TEST(DeleteObject, RefusesObjectsStillSelectedAndKeepsThemUsable) {
     EXPECT_TRUE(DeleteObject(brush));
 }
 
-TEST(DeleteObject, StockObjectsSurviveDeletion) {
+TEST(DeleteObject, StockObjectsSurviveDeletion)
+{
     for (int index : {WHITE_BRUSH, LTGRAY_BRUSH, NULL_BRUSH, BLACK_PEN, NULL_PEN, DEFAULT_GUI_FONT}) {
         HGDIOBJ stock = GetStockObject(index);
         ASSERT_NE(stock, nullptr) << index;
@@ -63,7 +66,8 @@ TEST(DeleteObject, StockObjectsSurviveDeletion) {
     EXPECT_EQ(GetStockObject(-1), nullptr);
 }
 
-TEST(Handles, StaleAndForeignHandlesAreRefused) {
+TEST(Handles, StaleAndForeignHandlesAreRefused)
+{
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     ASSERT_TRUE(DeleteObject(brush));
     HBRUSH reused = CreateSolidBrush(RGB(4, 5, 6));  // may take the same slot
@@ -86,7 +90,8 @@ TEST(Handles, StaleAndForeignHandlesAreRefused) {
 
 // Deleted DCs are reused: one made after a DeleteDC starts as a new DC does, whatever the
 // deleted one held, and the deleted handle stays refused.
-TEST(Handles, ADcMadeAfterADeleteStartsFresh) {
+TEST(Handles, ADcMadeAfterADeleteStartsFresh)
+{
     HBITMAP bitmap = gditest::MakeDib(8, 8, 32);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
     HRGN clip = CreateRectRgn(1, 1, 3, 3);
@@ -134,7 +139,8 @@ TEST(Handles, ADcMadeAfterADeleteStartsFresh) {
     EXPECT_TRUE(DeleteObject(clip));
 }
 
-TEST(SelectObject, ABitmapLivesInOneDcAtATime) {
+TEST(SelectObject, ABitmapLivesInOneDcAtATime)
+{
     HBITMAP bitmap = gditest::MakeDib(2, 2, 24);
     HDC a = CreateCompatibleDC(nullptr);
     HDC b = CreateCompatibleDC(nullptr);
@@ -148,7 +154,8 @@ TEST(SelectObject, ABitmapLivesInOneDcAtATime) {
     EXPECT_TRUE(DeleteDC(a));
 }
 
-TEST(Clipping, RegionsSelectedIntoADcAreCopiedAndCanBeRemoved) {
+TEST(Clipping, RegionsSelectedIntoADcAreCopiedAndCanBeRemoved)
+{
     gditest::DibDc d(10, 10);
     HRGN region = CreateRectRgn(2, 2, 6, 6);
     EXPECT_EQ((intptr_t)SelectObject(d.dc, region), SIMPLEREGION);
@@ -165,7 +172,8 @@ TEST(Clipping, RegionsSelectedIntoADcAreCopiedAndCanBeRemoved) {
     EXPECT_TRUE(DeleteObject(region));
 }
 
-TEST(Regions, CombineOffsetAndQuery) {
+TEST(Regions, CombineOffsetAndQuery)
+{
     HRGN a = CreateRectRgn(0, 0, 10, 10);
     HRGN b = CreateRectRgn(5, 5, 15, 15);
     HRGN out = CreateRectRgn(0, 0, 0, 0);
@@ -174,10 +182,8 @@ TEST(Regions, CombineOffsetAndQuery) {
         int type;
         POINT inside, outside;
     } cases[] = {
-        {RGN_OR, COMPLEXREGION, {14, 14}, {12, 2}},
-        {RGN_AND, SIMPLEREGION, {7, 7}, {2, 2}},
-        {RGN_DIFF, COMPLEXREGION, {2, 2}, {7, 7}},
-        {RGN_XOR, COMPLEXREGION, {12, 12}, {7, 7}},
+        {RGN_OR, COMPLEXREGION, {14, 14}, {12, 2}}, {RGN_AND, SIMPLEREGION, {7, 7}, {2, 2}},
+        {RGN_DIFF, COMPLEXREGION, {2, 2}, {7, 7}},  {RGN_XOR, COMPLEXREGION, {12, 12}, {7, 7}},
         {RGN_COPY, SIMPLEREGION, {9, 9}, {10, 10}},
     };
     for (const Case& c : cases) {
@@ -206,7 +212,8 @@ TEST(Regions, CombineOffsetAndQuery) {
     DeleteObject(out);
 }
 
-TEST(SystemColours, ValuesAndBrushesOfTheLook) {
+TEST(SystemColours, ValuesAndBrushesOfTheLook)
+{
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
     EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
@@ -223,7 +230,8 @@ TEST(SystemColours, ValuesAndBrushesOfTheLook) {
     EXPECT_EQ(gdi::ResolveBrush((HBRUSH)GetStockObject(BLACK_PEN)), nullptr);
 }
 
-TEST(DeviceCaps, ScreenDepthAndLogicalDpi) {
+TEST(DeviceCaps, ScreenDepthAndLogicalDpi)
+{
     HDC dc = CreateCompatibleDC(nullptr);
     gditest::DibDc d(3, 3);
     EXPECT_EQ(GetDeviceCaps(d.dc, BITSPIXEL), 32);

@@ -13,67 +13,107 @@ struct RectangleCase {
     const char* name;
     int stockBrush;  // -1: light grey
     bool nullPen;
-    RECT clip;       // all zero: no clip region
+    RECT clip;  // all zero: no clip region
     RECT rect;
     const char* picture;
 };
 
 const RectangleCase RECTANGLE_CASES[] = {
-    {"pen and brush", LTGRAY_BRUSH, false, {}, {1, 1, 5, 4},
+    {"pen and brush",
+     LTGRAY_BRUSH,
+     false,
+     {},
+     {1, 1, 5, 4},
      "......\n"
      ".####.\n"
      ".#oo#.\n"
      ".####.\n"
      "......\n"},
-    {"corners in reverse order", LTGRAY_BRUSH, false, {}, {5, 4, 1, 1},
+    {"corners in reverse order",
+     LTGRAY_BRUSH,
+     false,
+     {},
+     {5, 4, 1, 1},
      "......\n"
      ".####.\n"
      ".#oo#.\n"
      ".####.\n"
      "......\n"},
-    {"null brush leaves the inside", NULL_BRUSH, false, {}, {0, 0, 6, 5},
+    {"null brush leaves the inside",
+     NULL_BRUSH,
+     false,
+     {},
+     {0, 0, 6, 5},
      "######\n"
      "#....#\n"
      "#....#\n"
      "#....#\n"
      "######\n"},
-    {"null pen fills one less on the right and bottom", LTGRAY_BRUSH, true, {}, {1, 1, 5, 4},
+    {"null pen fills one less on the right and bottom",
+     LTGRAY_BRUSH,
+     true,
+     {},
+     {1, 1, 5, 4},
      "......\n"
      ".ooo..\n"
      ".ooo..\n"
      "......\n"
      "......\n"},
-    {"null pen and null brush draw nothing", NULL_BRUSH, true, {}, {1, 1, 5, 4},
+    {"null pen and null brush draw nothing",
+     NULL_BRUSH,
+     true,
+     {},
+     {1, 1, 5, 4},
      "......\n"
      "......\n"
      "......\n"
      "......\n"
      "......\n"},
-    {"clip region cuts the square", LTGRAY_BRUSH, false, {0, 0, 3, 3}, {1, 1, 5, 4},
+    {"clip region cuts the square",
+     LTGRAY_BRUSH,
+     false,
+     {0, 0, 3, 3},
+     {1, 1, 5, 4},
      "......\n"
      ".##...\n"
      ".#o...\n"
      "......\n"
      "......\n"},
-    {"clip region with null brush", NULL_BRUSH, false, {3, 0, 6, 5}, {0, 0, 6, 5},
+    {"clip region with null brush",
+     NULL_BRUSH,
+     false,
+     {3, 0, 6, 5},
+     {0, 0, 6, 5},
      "...###\n"
      ".....#\n"
      ".....#\n"
      ".....#\n"
      "...###\n"},
-    {"bitmap edges cut the square", LTGRAY_BRUSH, false, {}, {-2, -1, 3, 3},
+    {"bitmap edges cut the square",
+     LTGRAY_BRUSH,
+     false,
+     {},
+     {-2, -1, 3, 3},
      "oo#...\n"
      "oo#...\n"
      "###...\n"
      "......\n"
      "......\n"},
-    {"square of one pixel", LTGRAY_BRUSH, false, {}, {2, 2, 3, 3},
+    {"square of one pixel",
+     LTGRAY_BRUSH,
+     false,
+     {},
+     {2, 2, 3, 3},
      "......\n"
      "......\n"
      "..#...\n"
      "......\n"
      "......\n"},
-    {"empty square draws nothing", LTGRAY_BRUSH, false, {}, {2, 2, 2, 4},
+    {"empty square draws nothing",
+     LTGRAY_BRUSH,
+     false,
+     {},
+     {2, 2, 2, 4},
      "......\n"
      "......\n"
      "......\n"
@@ -81,7 +121,8 @@ const RectangleCase RECTANGLE_CASES[] = {
      "......\n"},
 };
 
-TEST(Rectangle, PixelsFollowTheOutlineAndFillRule) {
+TEST(Rectangle, PixelsFollowTheOutlineAndFillRule)
+{
     for (const RectangleCase& c : RECTANGLE_CASES) {
         for (int bits : {24, 32}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(bits) + " bits");
@@ -106,7 +147,8 @@ TEST(Rectangle, PixelsFollowTheOutlineAndFillRule) {
     }
 }
 
-TEST(Rectangle, InsideIsTheBrushColourAndNeighboursShareLines) {
+TEST(Rectangle, InsideIsTheBrushColourAndNeighboursShareLines)
+{
     DibDc d(40, 20);
     HPEN pen = CreatePen(PS_SOLID, 1, INK);
     SelectObject(d.dc, pen);
@@ -127,7 +169,8 @@ TEST(Rectangle, InsideIsTheBrushColourAndNeighboursShareLines) {
     DeleteObject(pen);
 }
 
-TEST(FillRect, ExcludesRightAndBottomAndResolvesSystemColours) {
+TEST(FillRect, ExcludesRightAndBottomAndResolvesSystemColours)
+{
     DibDc d(6, 4);
     RECT r{1, 1, 4, 3};
     EXPECT_EQ(FillRect(d.dc, &r, (HBRUSH)(COLOR_BTNFACE + 1)), 1);
@@ -139,7 +182,8 @@ TEST(FillRect, ExcludesRightAndBottomAndResolvesSystemColours) {
     EXPECT_EQ(FillRect(d.dc, &r, (HBRUSH)(uintptr_t)0x7777), 0);
 }
 
-TEST(FrameRect, DrawsAOnePixelBorderInsideTheRect) {
+TEST(FrameRect, DrawsAOnePixelBorderInsideTheRect)
+{
     DibDc d(6, 5);
     HBRUSH brush = CreateSolidBrush(INK);
     RECT r{0, 0, 5, 4};
@@ -153,7 +197,8 @@ TEST(FrameRect, DrawsAOnePixelBorderInsideTheRect) {
     DeleteObject(brush);
 }
 
-TEST(PatBlt, UsesTheSelectedBrushAndFixedColours) {
+TEST(PatBlt, UsesTheSelectedBrushAndFixedColours)
+{
     DibDc d(4, 3);
     HBRUSH brush = CreateSolidBrush(INK);
     SelectObject(d.dc, brush);
@@ -167,7 +212,8 @@ TEST(PatBlt, UsesTheSelectedBrushAndFixedColours) {
     DeleteObject(brush);
 }
 
-TEST(LineTo, DrawsUpToButNotIncludingTheEndPoint) {
+TEST(LineTo, DrawsUpToButNotIncludingTheEndPoint)
+{
     DibDc d(5, 5);
     HPEN pen = CreatePen(PS_SOLID, 1, INK);
     SelectObject(d.dc, pen);
@@ -192,7 +238,8 @@ TEST(LineTo, DrawsUpToButNotIncludingTheEndPoint) {
     DeleteObject(pen);
 }
 
-TEST(Dib, BottomUpRowsArePaddedBgrWithTheTopRowLast) {
+TEST(Dib, BottomUpRowsArePaddedBgrWithTheTopRowLast)
+{
     DibDc d(3, 2, 24);
     ASSERT_NE(d.pixels, nullptr);
     SetPixel(d.dc, 0, 0, RGB(1, 2, 3));
@@ -214,13 +261,14 @@ TEST(Dib, BottomUpRowsArePaddedBgrWithTheTopRowLast) {
     EXPECT_EQ(bm.bmBits, d.pixels);
 }
 
-TEST(Dib, TopDownThirtyTwoBitRowsAndWritesThroughMemoryAreSeen) {
+TEST(Dib, TopDownThirtyTwoBitRowsAndWritesThroughMemoryAreSeen)
+{
     void* pixels = nullptr;
     HBITMAP bitmap = gditest::MakeDib(2, -2, 32, &pixels);
     ASSERT_NE(bitmap, nullptr);
     auto* p = static_cast<uint32_t*>(pixels);
     EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0u);  // new memory is black
-    p[1] = 0x00102030;  // top row, second pixel, as 0x00RRGGBB
+    p[1] = 0x00102030;                         // top row, second pixel, as 0x00RRGGBB
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bitmap);
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0x10, 0x20, 0x30));
@@ -228,7 +276,8 @@ TEST(Dib, TopDownThirtyTwoBitRowsAndWritesThroughMemoryAreSeen) {
     DeleteObject(bitmap);
 }
 
-TEST(Dib, RefusesUnusableHeaders) {
+TEST(Dib, RefusesUnusableHeaders)
+{
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = 4;
@@ -240,12 +289,31 @@ TEST(Dib, RefusesUnusableHeaders) {
         const char* name;
         void (*change)(BITMAPINFOHEADER&);
     } cases[] = {
-        {"zero width", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }},
-        {"zero height", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }},
-        {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }},
-        {"compressed", [](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; }},
-        {"short header", [](BITMAPINFOHEADER& h) { h.biSize = 12; }},
-        {"huge", [](BITMAPINFOHEADER& h) { h.biWidth = 30000; h.biHeight = 30000; }},
+        {"zero width",
+         [](BITMAPINFOHEADER& h) {
+             h.biWidth = 0;
+         }},
+        {"zero height",
+         [](BITMAPINFOHEADER& h) {
+             h.biHeight = 0;
+         }},
+        {"16 bits",
+         [](BITMAPINFOHEADER& h) {
+             h.biBitCount = 16;
+         }},
+        {"compressed",
+         [](BITMAPINFOHEADER& h) {
+             h.biCompression = BI_RLE8;
+         }},
+        {"short header",
+         [](BITMAPINFOHEADER& h) {
+             h.biSize = 12;
+         }},
+        {"huge",
+         [](BITMAPINFOHEADER& h) {
+             h.biWidth = 30000;
+             h.biHeight = 30000;
+         }},
     };
     for (const Case& c : cases) {
         BITMAPINFO bad = info;
@@ -256,7 +324,8 @@ TEST(Dib, RefusesUnusableHeaders) {
     EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
 }
 
-TEST(Dib, MemoryOfAFreedBitmapComesBackZeroed) {
+TEST(Dib, MemoryOfAFreedBitmapComesBackZeroed)
+{
     void* first = nullptr;
     HBITMAP a = gditest::MakeDib(300, 300, 24, &first);
     std::memset(first, 0x5a, 300 * 300 * 3);
@@ -264,7 +333,9 @@ TEST(Dib, MemoryOfAFreedBitmapComesBackZeroed) {
     void* second = nullptr;
     HBITMAP b = gditest::MakeDib(300, 300, 24, &second);
     const auto* p = static_cast<const uint8_t*>(second);
-    for (int i = 0; i < 300 * 300 * 3; i += 997) ASSERT_EQ(p[i], 0) << i;
+    for (int i = 0; i < 300 * 300 * 3; i += 997) {
+        ASSERT_EQ(p[i], 0) << i;
+    }
     DeleteObject(b);
 }
 

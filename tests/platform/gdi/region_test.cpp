@@ -12,15 +12,20 @@ using gdi::Region;
 using PixelSet = std::vector<bool>;
 constexpr int AREA = 24;
 
-PixelSet Pixels(const Region& r) {
+PixelSet Pixels(const Region& r)
+{
     PixelSet set(AREA * AREA);
-    for (int y = 0; y < AREA; y++)
-        for (int x = 0; x < AREA; x++) set[y * AREA + x] = r.Contains(x, y);
+    for (int y = 0; y < AREA; y++) {
+        for (int x = 0; x < AREA; x++) {
+            set[y * AREA + x] = r.Contains(x, y);
+        }
+    }
     return set;
 }
 
 // The rectangles of a region must be disjoint, non-empty and sorted in bands.
-void ExpectCanonical(const Region& r) {
+void ExpectCanonical(const Region& r)
+{
     const auto& rects = r.Rects();
     for (size_t i = 0; i < rects.size(); i++) {
         const RECT& a = rects[i];
@@ -35,7 +40,8 @@ void ExpectCanonical(const Region& r) {
     }
 }
 
-TEST(Region, EmptyAndInvertedRectsGiveEmptyRegion) {
+TEST(Region, EmptyAndInvertedRectsGiveEmptyRegion)
+{
     EXPECT_TRUE(Region(5, 5, 5, 9).Empty());
     EXPECT_TRUE(Region(9, 5, 5, 9).Empty());
     EXPECT_TRUE(Region().Empty());
@@ -44,7 +50,8 @@ TEST(Region, EmptyAndInvertedRectsGiveEmptyRegion) {
     EXPECT_EQ(zero.right, 0);
 }
 
-TEST(Region, UnionOfTwoOverlappingRectsCoversBothExactly) {
+TEST(Region, UnionOfTwoOverlappingRectsCoversBothExactly)
+{
     Region r(0, 0, 10, 10);
     r.Union(RECT{5, 5, 15, 15});
     ExpectCanonical(r);
@@ -60,7 +67,8 @@ TEST(Region, UnionOfTwoOverlappingRectsCoversBothExactly) {
     EXPECT_EQ(b.bottom, 15);
 }
 
-TEST(Region, AdjacentRectsMergeIntoOne) {
+TEST(Region, AdjacentRectsMergeIntoOne)
+{
     Region r(0, 0, 10, 5);
     r.Union(RECT{0, 5, 10, 9});
     EXPECT_TRUE(r.IsRect());
@@ -69,7 +77,8 @@ TEST(Region, AdjacentRectsMergeIntoOne) {
     EXPECT_TRUE(r == Region(0, 0, 20, 9));
 }
 
-TEST(Region, SubtractPunchesAHole) {
+TEST(Region, SubtractPunchesAHole)
+{
     Region r(0, 0, 10, 10);
     r.Subtract(RECT{3, 3, 6, 6});
     ExpectCanonical(r);
@@ -81,7 +90,8 @@ TEST(Region, SubtractPunchesAHole) {
     EXPECT_TRUE(r == Region(0, 0, 10, 10));
 }
 
-TEST(Region, IntersectAndOffset) {
+TEST(Region, IntersectAndOffset)
+{
     Region r(0, 0, 10, 10);
     r.Intersect(RECT{5, -5, 20, 5});
     EXPECT_TRUE(r == Region(5, 0, 10, 5));
@@ -91,7 +101,8 @@ TEST(Region, IntersectAndOffset) {
     EXPECT_TRUE(r.Empty());
 }
 
-TEST(Region, IntersectsTellsWhetherARectTouchesTheRegion) {
+TEST(Region, IntersectsTellsWhetherARectTouchesTheRegion)
+{
     Region r(0, 0, 10, 10);
     r.Subtract(RECT{2, 2, 8, 8});
     EXPECT_FALSE(r.Intersects(RECT{3, 3, 7, 7}));
@@ -101,7 +112,8 @@ TEST(Region, IntersectsTellsWhetherARectTouchesTheRegion) {
 }
 
 // Random combinations checked pixel by pixel against the same operations on sets.
-TEST(Region, RandomCombinationsMatchPixelSets) {
+TEST(Region, RandomCombinationsMatchPixelSets)
+{
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> coord(0, AREA);
     auto randomRect = [&] {
@@ -110,8 +122,12 @@ TEST(Region, RandomCombinationsMatchPixelSets) {
     };
     for (int round = 0; round < 300; round++) {
         Region a, b;
-        for (int i = 0; i < 4; i++) a.Union(randomRect());
-        for (int i = 0; i < 4; i++) b.Union(randomRect());
+        for (int i = 0; i < 4; i++) {
+            a.Union(randomRect());
+        }
+        for (int i = 0; i < 4; i++) {
+            b.Union(randomRect());
+        }
         const PixelSet pa = Pixels(a), pb = Pixels(b);
         const Region u = Region::Union(a, b), n = Region::Intersect(a, b), d = Region::Subtract(a, b);
         ExpectCanonical(u);

@@ -7,11 +7,16 @@ namespace {
 
 const HINSTANCE INSTANCE = (HINSTANCE)(uintptr_t)0x400000;
 
-TEST(BitmapResources, EveryChipPictureLoadsAsSixteenBySixteen) {
+TEST(BitmapResources, EveryChipPictureLoadsAsSixteenBySixteen)
+{
     // Chips 1 to 40 are numbered in a row; 41 to 44 and the eraser come from 4- and 8-bit files.
     std::vector<int> ids;
-    for (int id = IDB_CHIP_01; id <= IDB_CHIP_40; id++) ids.push_back(id);
-    for (int id : {IDB_CHIP_41, IDB_CHIP_42, IDB_CHIP_43, IDB_CHIP_44, IDB_ERASER}) ids.push_back(id);
+    for (int id = IDB_CHIP_01; id <= IDB_CHIP_40; id++) {
+        ids.push_back(id);
+    }
+    for (int id : {IDB_CHIP_41, IDB_CHIP_42, IDB_CHIP_43, IDB_CHIP_44, IDB_ERASER}) {
+        ids.push_back(id);
+    }
     for (int id : ids) {
         HBITMAP b = LoadBitmapA(INSTANCE, MAKEINTRESOURCEA(id));
         ASSERT_NE(b, nullptr) << id;
@@ -23,7 +28,8 @@ TEST(BitmapResources, EveryChipPictureLoadsAsSixteenBySixteen) {
     }
 }
 
-TEST(BitmapResources, EraserIsALightGreySquareInTheGridColour) {
+TEST(BitmapResources, EraserIsALightGreySquareInTheGridColour)
+{
     HBITMAP eraser = LoadBitmapA(INSTANCE, MAKEINTRESOURCEA(IDB_ERASER));
     ASSERT_NE(eraser, nullptr);
     gditest::DibDc d(16, 16);

@@ -14,7 +14,8 @@ using gditest::DibDc;
 
 // A white DIB with black text drawn in a chosen font, and the ink's bounding box.
 struct TextCanvas : DibDc {
-    explicit TextCanvas(HFONT f = nullptr, int w = 200, int h = 40) : DibDc(w, h) {
+    explicit TextCanvas(HFONT f = nullptr, int w = 200, int h = 40) : DibDc(w, h)
+    {
         RECT all{0, 0, w, h};
         FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
         SetTextColor(dc, RGB(0, 0, 0));
@@ -24,22 +25,29 @@ struct TextCanvas : DibDc {
     }
     ~TextCanvas() { SelectObject(dc, previousFont); }
 
-    RECT Ink() const {
+    RECT Ink() const
+    {
         RECT box{width, height, -1, -1};
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++)
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
                 if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
                     box.left = std::min<LONG>(box.left, x);
                     box.top = std::min<LONG>(box.top, y);
                     box.right = std::max<LONG>(box.right, x + 1);
                     box.bottom = std::max<LONG>(box.bottom, y + 1);
                 }
+            }
+        }
         return box;
     }
-    std::string Pixels() const {
+    std::string Pixels() const
+    {
         std::string s;
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++) s += GetPixel(dc, x, y) == RGB(255, 255, 255) ? '.' : '#';
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                s += GetPixel(dc, x, y) == RGB(255, 255, 255) ? '.' : '#';
+            }
+        }
         return s;
     }
 
@@ -47,13 +55,15 @@ struct TextCanvas : DibDc {
     HGDIOBJ previousFont;
 };
 
-SIZE Extent(HDC dc, const char* text) {
+SIZE Extent(HDC dc, const char* text)
+{
     SIZE size{};
     EXPECT_TRUE(GetTextExtentPoint32A(dc, text, (int)std::strlen(text), &size)) << text;
     return size;
 }
 
-TEST(Text, DefaultGuiFontIsTwelvePixelsWithSaneMetrics) {
+TEST(Text, DefaultGuiFontIsTwelvePixelsWithSaneMetrics)
+{
     TextCanvas t;
     TEXTMETRICA m{};
     ASSERT_TRUE(GetTextMetricsA(t.dc, &m));
@@ -68,7 +78,8 @@ TEST(Text, DefaultGuiFontIsTwelvePixelsWithSaneMetrics) {
     EXPECT_EQ(log.lfHeight, -12);
 }
 
-TEST(Text, ExtentsGrowWithTheText) {
+TEST(Text, ExtentsGrowWithTheText)
+{
     TextCanvas t;
     const SIZE one = Extent(t.dc, "M");
     const SIZE three = Extent(t.dc, "MMM");
@@ -83,10 +94,12 @@ TEST(Text, ExtentsGrowWithTheText) {
     EXPECT_FALSE(GetTextExtentPoint32A(t.dc, "abc", -2, &none));
 }
 
-TEST(Text, JapaneseTextRendersDistinctGlyphsInTheSubstitutedDialogFont) {
+TEST(Text, JapaneseTextRendersDistinctGlyphsInTheSubstitutedDialogFont)
+{
     // The dialog font is not installed; its substitute must still have Japanese glyphs, so
     // two different characters draw two different pictures, not the same missing-glyph box.
-    HFONT dialog = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "ＭＳ Ｐゴシック");
+    HFONT dialog =
+        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "ＭＳ Ｐゴシック");
     ASSERT_NE(dialog, nullptr);
     std::string pictures[2];
     const char* characters[2] = {"あ", "の"};
@@ -103,7 +116,8 @@ TEST(Text, JapaneseTextRendersDistinctGlyphsInTheSubstitutedDialogFont) {
     EXPECT_TRUE(DeleteObject(dialog));
 }
 
-TEST(DrawTextLayout, CalcRectMeasuresWithoutDrawing) {
+TEST(DrawTextLayout, CalcRectMeasuresWithoutDrawing)
+{
     TextCanvas t;
     TEXTMETRICA m{};
     GetTextMetricsA(t.dc, &m);
@@ -127,7 +141,8 @@ TEST(DrawTextLayout, CalcRectMeasuresWithoutDrawing) {
     EXPECT_EQ(literal.right, Extent(t.dc, "&File").cx);
 }
 
-TEST(DrawTextLayout, AccessKeyIsUnderlinedBelowItsCharacterOnly) {
+TEST(DrawTextLayout, AccessKeyIsUnderlinedBelowItsCharacterOnly)
+{
     TextCanvas plain, keyed;
     RECT r{4, 4, 196, 36};
     DrawTextA(plain.dc, "File", -1, &r, DT_SINGLELINE);
@@ -138,12 +153,16 @@ TEST(DrawTextLayout, AccessKeyIsUnderlinedBelowItsCharacterOnly) {
     const int iLeft = 4 + Extent(plain.dc, "F").cx, iRight = 4 + Extent(plain.dc, "Fi").cx;
     int differing = 0, row = -1;
     for (size_t i = 0; i < a.size(); i++) {
-        if (a[i] == b[i]) continue;
+        if (a[i] == b[i]) {
+            continue;
+        }
         differing++;
         const int x = (int)(i % 200), y = (int)(i / 200);
         EXPECT_GE(x, iLeft);
         EXPECT_LT(x, iRight);
-        if (row < 0) row = y;
+        if (row < 0) {
+            row = y;
+        }
         EXPECT_EQ(y, row);
     }
     EXPECT_GT(differing, 0);
@@ -152,7 +171,8 @@ TEST(DrawTextLayout, AccessKeyIsUnderlinedBelowItsCharacterOnly) {
     EXPECT_EQ(hidden.Pixels(), a);
 }
 
-TEST(DrawTextLayout, CenterAndVCenterPlaceTheTextInTheMiddle) {
+TEST(DrawTextLayout, CenterAndVCenterPlaceTheTextInTheMiddle)
+{
     TextCanvas t(nullptr, 200, 40);
     RECT r{0, 0, 200, 40};
     DrawTextA(t.dc, "Map", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
@@ -167,7 +187,8 @@ TEST(DrawTextLayout, CenterAndVCenterPlaceTheTextInTheMiddle) {
     EXPECT_GE(right2.Ink().right, 196);
 }
 
-TEST(DrawTextLayout, ExpandTabsAlignsTheShortcutColumn) {
+TEST(DrawTextLayout, ExpandTabsAlignsTheShortcutColumn)
+{
     TextCanvas t;
     TEXTMETRICA m{};
     GetTextMetricsA(t.dc, &m);
@@ -180,7 +201,8 @@ TEST(DrawTextLayout, ExpandTabsAlignsTheShortcutColumn) {
     EXPECT_EQ((b.right - Extent(t.dc, "Ctrl+O").cx) % stop, 0);
 }
 
-TEST(DrawTextLayout, OpaqueModeFillsBehindTheTextAndClipsToTheRect) {
+TEST(DrawTextLayout, OpaqueModeFillsBehindTheTextAndClipsToTheRect)
+{
     TextCanvas t(nullptr, 100, 30);
     SetBkMode(t.dc, OPAQUE);
     SetBkColor(t.dc, RGB(0, 0, 255));
@@ -195,14 +217,22 @@ TEST(DrawTextLayout, OpaqueModeFillsBehindTheTextAndClipsToTheRect) {
     EXPECT_LE(ink.right, 30);  // clipped to the rectangle
 }
 
-TEST(Text, AMenuOfTextDrawsWellUnderAMillisecondOnceCached) {
+TEST(Text, AMenuOfTextDrawsWellUnderAMillisecondOnceCached)
+{
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
     GTEST_SKIP() << "timing is only meaningful in an optimised build without sanitizers";
 #endif
     TextCanvas t(nullptr, 400, 400);
-    const char* items[] = {"ファイル(&F)", "新規作成(&N)\tCtrl+N", "開く(&O)...\tCtrl+O", "上書き保存(&S)\tCtrl+S",
-                           "名前を付けて保存(&A)...", "終了(&X)", "編集(&E)", "元に戻す(&U)\tCtrl+Z",
-                           "やり直し(&R)\tCtrl+Y", "切り取り(&T)\tCtrl+X"};
+    const char* items[] = {"ファイル(&F)",
+                           "新規作成(&N)\tCtrl+N",
+                           "開く(&O)...\tCtrl+O",
+                           "上書き保存(&S)\tCtrl+S",
+                           "名前を付けて保存(&A)...",
+                           "終了(&X)",
+                           "編集(&E)",
+                           "元に戻す(&U)\tCtrl+Z",
+                           "やり直し(&R)\tCtrl+Y",
+                           "切り取り(&T)\tCtrl+X"};
     auto drawMenu = [&] {
         for (int i = 0; i < 20; i++) {
             RECT r{4, 4 + 18 * i, 396, 22 + 18 * i};
@@ -215,7 +245,8 @@ TEST(Text, AMenuOfTextDrawsWellUnderAMillisecondOnceCached) {
     for (int i = 0; i < 20; i++) {
         const auto start = std::chrono::steady_clock::now();
         drawMenu();
-        ms = std::min(ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms = std::min(
+            ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     EXPECT_LT(ms, 1.0);
     RecordProperty("menu_ms", std::to_string(ms));

@@ -1,9 +1,9 @@
 // Opening, reading, writing and closing files through the kernel's checked handles.
 #include <windows.h>
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstring>
 
 #include "kernel_internal.h"
 #include "tests/platform/kernel/kernel_test_support.h"
@@ -14,14 +14,14 @@ using KernelFiles = ScratchFolder;
 
 HANDLE OpenForRead(const std::string& path)
 {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 HANDLE OpenForWrite(const std::string& path, DWORD disposition)
 {
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 TEST_F(KernelFiles, WritesAndReadsBackWithShortReadAtEnd)
@@ -114,7 +114,8 @@ TEST_F(KernelFiles, ReadOnlyFileRefusesWritingForRootToo)
     std::string path = Path("ro.map");
     Put(path, "keep me");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS), DWORD(TRUNCATE_EXISTING)}) {
+    for (DWORD disposition :
+         {DWORD(OPEN_EXISTING), DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS), DWORD(TRUNCATE_EXISTING)}) {
         SCOPED_TRACE(disposition);
         EXPECT_EQ(OpenForWrite(path, disposition), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -141,8 +142,8 @@ TEST_F(KernelFiles, ClosedStaleAndForeignHandlesAreRefused)
         first,
         nullptr,
         INVALID_HANDLE_VALUE,
-        reinterpret_cast<HANDLE>(value + 1),             // a slot never handed out
-        reinterpret_cast<HANDLE>(value & 0x0FFFFFFFu),  // the right slot under another tag
+        reinterpret_cast<HANDLE>(value + 1),              // a slot never handed out
+        reinterpret_cast<HANDLE>(value & 0x0FFFFFFFu),    // the right slot under another tag
         reinterpret_cast<HANDLE>(uintptr_t{0x10010001}),  // shaped like a window handle
     };
     for (HANDLE h : bad) {

@@ -2,9 +2,9 @@
 // handle and the argument vector.
 #include <windows.h>
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "kernel_internal.h"
 #include "tests/platform/kernel/kernel_test_support.h"
@@ -48,7 +48,8 @@ TEST_F(KernelNames, ReadOnlyAttributeReadsTheSameForAnotherUser)
         if (GetFileAttributesA(path.c_str()) != FILE_ATTRIBUTE_READONLY) {
             return 1;
         }
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
         return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
@@ -140,7 +141,8 @@ TEST_F(KernelNames, FinalPathFollowsLinksAndReportsTheRoomItNeeds)
 
     // A handle without access is enough, and works on a file nobody may read.
     ASSERT_EQ(chmod(Path("target").c_str(), 0), 0);
-    HANDLE probe = CreateFileA(Path("link").c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe =
+        CreateFileA(Path("link").c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(probe, INVALID_HANDLE_VALUE);
     char path[PATH_MAX];
     DWORD length = GetFinalPathNameByHandleA(probe, path, sizeof(path), FILE_NAME_NORMALIZED);

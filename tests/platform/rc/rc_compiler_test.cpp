@@ -16,8 +16,9 @@ using rc::compiler::Script;
 
 namespace {
 
-constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_BORDER = 0x00800000, WS_GROUP = 0x00020000,
-                   WS_TABSTOP = 0x00010000, WS_POPUP = 0x80000000, WS_SYSMENU = 0x00080000, DS_SETFONT = 0x40;
+constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_BORDER = 0x00800000,
+                   WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_POPUP = 0x80000000,
+                   WS_SYSMENU = 0x00080000, DS_SETFONT = 0x40;
 
 // A scratch folder for scripts that name files.
 class Folder {
@@ -227,8 +228,8 @@ TEST(RcCompiler, PictureFilesAreEmbeddedWhole)
     dir.Write("a.bmp", bmp);
     std::string ico("\0\0\1\0\1\0", 6);
     std::string entry(16, '\0');
-    entry[8] = 40;  // size of the image
-    entry[12] = 22; // its offset, after the directory
+    entry[8] = 40;   // size of the image
+    entry[12] = 22;  // its offset, after the directory
     ico += entry + std::string(40, '\0');
     dir.Write("a.ico", ico);
     Script s = Compile("9 BITMAP \"a.bmp\"\n10 ICON \"a.ico\"\n", dir.path());
@@ -269,10 +270,11 @@ const std::string MENU_START = "#include <windows.h>\n1 MENU\nBEGIN\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RcCompilerRejects,
     testing::Values(
-        Rejected{"UnknownIdentifier", MENU_START + "  MENUITEM \"a\", 1\n  MENUITEM \"b\", IDM_NOPE\nEND\n", 5,
-                 "unknown identifier 'IDM_NOPE'"},
-        Rejected{"UnknownStyleName", "#include <windows.h>\n2 DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_NOPE\nBEGIN\nEND\n",
-                 3, "unknown identifier 'WS_NOPE'"},
+        Rejected{"UnknownIdentifier", MENU_START + "  MENUITEM \"a\", 1\n  MENUITEM \"b\", IDM_NOPE\nEND\n",
+                 5, "unknown identifier 'IDM_NOPE'"},
+        Rejected{"UnknownStyleName",
+                 "#include <windows.h>\n2 DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_NOPE\nBEGIN\nEND\n", 3,
+                 "unknown identifier 'WS_NOPE'"},
         Rejected{"StylesNeedWindowsH", "2 DIALOG 0,0,1,1\nSTYLE WS_POPUP\nBEGIN\nEND\n", 2,
                  "unknown identifier 'WS_POPUP'"},
         Rejected{"NotOutsideAStyle", MENU_START + "  MENUITEM \"a\", NOT 1\nEND\n", 4, "NOT is allowed only"},
@@ -282,17 +284,20 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"UnknownMenuOption", MENU_START + "  MENUITEM \"a\", 1, GREYED\nEND\n", 4,
                  "unknown menu option 'GREYED'"},
         Rejected{"LowerCaseVirtualKey", "3 ACCELERATORS\nBEGIN\n  \"c\", 1, VIRTKEY\nEND\n", 3, "upper-case"},
-        Rejected{"ModifierWithoutVirtKey", "3 ACCELERATORS\nBEGIN\n  \"C\", 1, CONTROL\nEND\n", 3, "need VIRTKEY"},
+        Rejected{"ModifierWithoutVirtKey", "3 ACCELERATORS\nBEGIN\n  \"C\", 1, CONTROL\nEND\n", 3,
+                 "need VIRTKEY"},
         Rejected{"UnknownAcceleratorOption", "3 ACCELERATORS\nBEGIN\n  \"C\", 1, VIRTKEY, CTRL\nEND\n", 3,
                  "unknown accelerator option"},
-        Rejected{"DuplicateResource", "4 MENU BEGIN END\n\n4 MENU BEGIN END\n", 3, "duplicate MENU resource 4"},
+        Rejected{"DuplicateResource", "4 MENU BEGIN END\n\n4 MENU BEGIN END\n", 3,
+                 "duplicate MENU resource 4"},
         Rejected{"IdOutOfRange", MENU_START + "  MENUITEM \"a\", 70000\nEND\n", 4, "out of range"},
         Rejected{"OtherCodePage", "#pragma code_page(932)\n", 1, "code page 65001"},
         Rejected{"InvalidUtf8", "// fine\n// \xFF\xFE\n", 2, "not valid UTF-8"},
         Rejected{"UnsupportedType", "5 STRINGTABLE BEGIN END\n", 1, "unsupported resource type"},
         Rejected{"UnknownControl", "6 DIALOG 0,0,1,1\nBEGIN\n  LISTVIEW \"x\", 1, 0, 0, 1, 1\nEND\n", 3,
                  "unknown control statement"},
-        Rejected{"MissingComma", "6 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"x\" 1, 0, 0, 1, 1\nEND\n", 3, "expected ','"},
+        Rejected{"MissingComma", "6 DIALOG 0,0,1,1\nBEGIN\n  LTEXT \"x\" 1, 0, 0, 1, 1\nEND\n", 3,
+                 "expected ','"},
         Rejected{"MissingPicture", "\n7 BITMAP \"absent.bmp\"\n", 2, "cannot open"},
         Rejected{"NotABitmap", "8 BITMAP \"not-a-bitmap.bmp\"\n", 1, "is not a BMP file"},
         Rejected{"MissingInclude", "#include \"nowhere.h\"\n", 1, "cannot open include file"},

@@ -40,76 +40,76 @@ constexpr int SEP = -1;
 TEST(ProgramResources, MainMenuHasEveryItemInOrder)
 {
     ExpectMenu(IDR_MAIN_MENU, {
-        {0, 0, "ファイル(&F)"},
-        {1, IDM_NEW, "新規作成(&N)\tCtrl+N"},
-        {1, IDM_OPEN, "開く(&O)...\tCtrl+O"},
-        {1, IDM_SAVE, "上書き保存(&S)\tCtrl+S"},
-        {1, IDM_SAVE_AS, "名前を付けて保存(&A)..."},
-        {1, SEP, ""},
-        {1, IDM_EXIT, "終了(&X)"},
-        {0, 0, "編集(&E)"},
-        {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-        {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-        {1, SEP, ""},
-        {1, IDM_MODE_SELECT, "選択モード(&S)\tSpace"},
-        {1, IDM_MODE_DRAW, "線描モード(&I)\tSpace"},
-        {1, IDM_MODE_FILL, "塗潰しモード(&B)\tSpace"},
-        {1, SEP, ""},
-        {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
-        {1, IDM_COPY, "コピー(&C)\tCtrl+C"},
-        {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
-        {1, SEP, ""},
-        {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
-        {1, SEP, ""},
-        {1, IDM_CLEAR, "クリア(&E)"},
-        {1, SEP, ""},
-        {1, IDM_MAP_SIZE, "マップサイズ変更(&Z)..."},
-        {0, 0, "表示(&V)"},
-        {1, IDM_GRID, "グリッド表示(&G)"},
-    });
+                                  {0, 0, "ファイル(&F)"},
+                                  {1, IDM_NEW, "新規作成(&N)\tCtrl+N"},
+                                  {1, IDM_OPEN, "開く(&O)...\tCtrl+O"},
+                                  {1, IDM_SAVE, "上書き保存(&S)\tCtrl+S"},
+                                  {1, IDM_SAVE_AS, "名前を付けて保存(&A)..."},
+                                  {1, SEP, ""},
+                                  {1, IDM_EXIT, "終了(&X)"},
+                                  {0, 0, "編集(&E)"},
+                                  {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
+                                  {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
+                                  {1, SEP, ""},
+                                  {1, IDM_MODE_SELECT, "選択モード(&S)\tSpace"},
+                                  {1, IDM_MODE_DRAW, "線描モード(&I)\tSpace"},
+                                  {1, IDM_MODE_FILL, "塗潰しモード(&B)\tSpace"},
+                                  {1, SEP, ""},
+                                  {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
+                                  {1, IDM_COPY, "コピー(&C)\tCtrl+C"},
+                                  {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
+                                  {1, SEP, ""},
+                                  {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
+                                  {1, SEP, ""},
+                                  {1, IDM_CLEAR, "クリア(&E)"},
+                                  {1, SEP, ""},
+                                  {1, IDM_MAP_SIZE, "マップサイズ変更(&Z)..."},
+                                  {0, 0, "表示(&V)"},
+                                  {1, IDM_GRID, "グリッド表示(&G)"},
+                              });
 }
 
 TEST(ProgramResources, ContextMenusHaveEveryItemInOrder)
 {
     ExpectMenu(IDR_CONTEXT_MENU, {
-        {0, 0, "編集1(&E)"},
-        {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
-        {1, IDM_COPY, "ｺﾋﾟｰ(&C)\tCtrl+C"},
-        {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
-        {1, SEP, ""},
-        {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
-        {1, IDM_DESELECT_CELL, "このｾﾙを選択解除(&A)"},
-        {1, IDM_CLEAR, "選択ｸﾘｱ(&E)"},
-        {1, SEP, ""},
-        {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
-        {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
-        {1, SEP, ""},
-        {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-        {0, 0, "編集2(&D)"},
-        {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-        {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-        {1, SEP, ""},
-        {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
-        {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
-        {1, SEP, ""},
-        {1, IDM_FILL_HERE, "塗潰し(&C)"},
-        {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
-        {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
-        {1, SEP, ""},
-        {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-        {0, 0, "編集3(&I)"},
-        {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-        {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-        {1, SEP, ""},
-        {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
-        {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
-        {1, SEP, ""},
-        {1, IDM_FILL_HERE, "塗潰し(&C)"},
-        {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
-        {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
-        {1, SEP, ""},
-        {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-    });
+                                     {0, 0, "編集1(&E)"},
+                                     {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
+                                     {1, IDM_COPY, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+                                     {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
+                                     {1, SEP, ""},
+                                     {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
+                                     {1, IDM_DESELECT_CELL, "このｾﾙを選択解除(&A)"},
+                                     {1, IDM_CLEAR, "選択ｸﾘｱ(&E)"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
+                                     {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
+                                     {0, 0, "編集2(&D)"},
+                                     {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
+                                     {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
+                                     {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
+                                     {1, SEP, ""},
+                                     {1, IDM_FILL_HERE, "塗潰し(&C)"},
+                                     {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
+                                     {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
+                                     {0, 0, "編集3(&I)"},
+                                     {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
+                                     {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
+                                     {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
+                                     {1, SEP, ""},
+                                     {1, IDM_FILL_HERE, "塗潰し(&C)"},
+                                     {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
+                                     {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
+                                     {1, SEP, ""},
+                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
+                                 });
 }
 
 TEST(ProgramResources, AcceleratorsAreTheNineKeysInOrder)
@@ -117,9 +117,9 @@ TEST(ProgramResources, AcceleratorsAreTheNineKeysInOrder)
     constexpr uint8_t VIRT_CTRL = 0x01 | 0x08 | 0x02;  // FVIRTKEY | FCONTROL | FNOINVERT
     constexpr uint8_t VIRT = 0x01 | 0x02;              // FVIRTKEY | FNOINVERT
     const rc::Accelerator expected[] = {
-        {VIRT_CTRL, 'C', IDM_COPY}, {VIRT_CTRL, 'N', IDM_NEW},    {VIRT_CTRL, 'O', IDM_OPEN},
-        {VIRT_CTRL, 'S', IDM_SAVE}, {VIRT_CTRL, 'V', IDM_PASTE},  {VIRT, 0x20, IDM_NEXT_MODE},
-        {VIRT_CTRL, 'X', IDM_CUT},  {VIRT_CTRL, 'Y', IDM_REDO},   {VIRT_CTRL, 'Z', IDM_UNDO},
+        {VIRT_CTRL, 'C', IDM_COPY}, {VIRT_CTRL, 'N', IDM_NEW},   {VIRT_CTRL, 'O', IDM_OPEN},
+        {VIRT_CTRL, 'S', IDM_SAVE}, {VIRT_CTRL, 'V', IDM_PASTE}, {VIRT, 0x20, IDM_NEXT_MODE},
+        {VIRT_CTRL, 'X', IDM_CUT},  {VIRT_CTRL, 'Y', IDM_REDO},  {VIRT_CTRL, 'Z', IDM_UNDO},
     };
     const rc::AcceleratorTable* table = rc::FindAccelerators(IDR_ACCELERATORS);
     ASSERT_NE(table, nullptr);
@@ -136,8 +136,8 @@ TEST(ProgramResources, MapSizeDialogTemplate)
 {
     constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
                        WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_VSCROLL = 0x00200000,
-                       WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, DS_MODALFRAME = 0x80, DS_SETFONT = 0x40,
-                       BS_DEFPUSHBUTTON = 1, BS_GROUPBOX = 7, CBS_DROPDOWNLIST = 3;
+                       WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, DS_MODALFRAME = 0x80,
+                       DS_SETFONT = 0x40, BS_DEFPUSHBUTTON = 1, BS_GROUPBOX = 7, CBS_DROPDOWNLIST = 3;
     const rc::Dialog* d = rc::FindDialog(IDD_MAP_SIZE);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
@@ -157,7 +157,8 @@ TEST(ProgramResources, MapSizeDialogTemplate)
         {"STATIC", "横：", -1, base | WS_GROUP, 0, 22, 28, 11, 8},
         {"COMBOBOX", "", IDC_MAP_WIDTH, base | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 33, 24, 38, 98},
         {"STATIC", "縦：", -1, base | WS_GROUP, 0, 78, 28, 11, 8},
-        {"COMBOBOX", "", IDC_MAP_HEIGHT, base | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 89, 24, 38, 98},
+        {"COMBOBOX", "", IDC_MAP_HEIGHT, base | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 89, 24, 38,
+         98},
         {"BUTTON", "マップサイズ", -1, base | BS_GROUPBOX, 0, 7, 7, 137, 42},
     };
     ASSERT_EQ(d->count, std::size(expected));
@@ -177,9 +178,18 @@ TEST(ProgramResources, MapSizeDialogTemplate)
     }
 }
 
-uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
-int32_t S32(const unsigned char* p) { return static_cast<int32_t>(U32(p)); }
+uint32_t U16(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8);
+}
+uint32_t U32(const unsigned char* p)
+{
+    return U16(p) | (U16(p + 2) << 16);
+}
+int32_t S32(const unsigned char* p)
+{
+    return static_cast<int32_t>(U32(p));
+}
 
 struct Rgb {
     int r, g, b;
@@ -305,8 +315,8 @@ std::vector<DirectoryEntry> ReadDirectory(const rc::Blob* blob, int type)
     uint32_t count = U16(d + 4);
     for (uint32_t k = 0; k < count && 6 + 16 * (k + 1) <= blob->size; k++) {
         const unsigned char* e = d + 6 + 16 * k;
-        DirectoryEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, e[2], int(U16(e + 4)), int(U16(e + 6)),
-                             U32(e + 8), U32(e + 12)};
+        DirectoryEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, e[2],       int(U16(e + 4)),
+                             int(U16(e + 6)),   U32(e + 8),        U32(e + 12)};
         EXPECT_LE(uint64_t(entry.offset) + entry.size, blob->size);
         out.push_back(entry);
     }

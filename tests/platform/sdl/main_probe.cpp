@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         backend::Current()->ScreenSize(&width, &height);
     }
     std::printf("instance=%d previous=%d show=%d argc=%d argv1=%s screen=%dx%d line=[%s]\n",
-                instance != nullptr, previous != nullptr, showCommand, __argc,
-                __argc > 1 ? __argv[1] : "-", width, height, commandLine);
+                instance != nullptr, previous != nullptr, showCommand, __argc, __argc > 1 ? __argv[1] : "-",
+                width, height, commandLine);
     return 7;
 }

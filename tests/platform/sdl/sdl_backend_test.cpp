@@ -32,7 +32,10 @@ using sdltest::WindowInfoField;
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
-std::string Id(unsigned long window) { return std::to_string(window); }
+std::string Id(unsigned long window)
+{
+    return std::to_string(window);
+}
 
 class SdlBackendTest : public ::testing::Test {
 protected:
@@ -50,8 +53,8 @@ protected:
     }
 
     // A surface created, shown and exposed, so that what is presented reaches the screen.
-    SurfaceId Open(SurfaceKind kind, int x, int y, int width, int height,
-                   const std::string& title = "", SurfaceId owner = 0)
+    SurfaceId Open(SurfaceKind kind, int x, int y, int width, int height, const std::string& title = "",
+                   SurfaceId owner = 0)
     {
         SurfaceDesc desc;
         desc.kind = kind;
@@ -98,10 +101,12 @@ protected:
     std::vector<Event> Drain(int ms)
     {
         std::vector<Event> events;
-        WaitFor([&events](const Event& e) {
-            events.push_back(e);
-            return false;
-        }, ms);
+        WaitFor(
+            [&events](const Event& e) {
+                events.push_back(e);
+                return false;
+            },
+            ms);
         seen_.clear();
         return events;
     }
@@ -171,8 +176,9 @@ TEST_F(SdlBackendTest, ProgramGetsItsArgumentsAndTheDisplayInWinMain)
     int status = 0;
     std::string out = Shell(std::string(SDL_MAIN_PROBE) + " 'two words' x.map", &status);
     EXPECT_EQ(status, 7);
-    EXPECT_EQ(out, "instance=1 previous=0 show=10 argc=3 argv1=two words screen=640x480 "
-                   "line=[\"two words\" x.map]\n");
+    EXPECT_EQ(out,
+              "instance=1 previous=0 show=10 argc=3 argv1=two words screen=640x480 "
+              "line=[\"two words\" x.map]\n");
 }
 
 TEST_F(SdlBackendTest, ShownSurfaceHasItsTitleSizeAndIcon)
@@ -231,12 +237,12 @@ TEST_F(SdlBackendTest, PresentBringsOnlyTheDirtyRectanglesToTheScreen)
 
     sdltest::Screenshot shot = sdltest::CaptureScreen(SCREEN_W, SCREEN_H);
     ASSERT_EQ(shot.width, SCREEN_W) << "import could not read the screen";
-    EXPECT_EQ(shot.At(x + 10, y + 10), 0xFF0000u);       // outside every dirty rectangle
-    EXPECT_EQ(shot.At(x + 100, y + 50), 0x0000FFu);      // corner of the first rectangle
-    EXPECT_EQ(shot.At(x + 120, y + 60), 0x00FF00u);      // the one pixel that differs
+    EXPECT_EQ(shot.At(x + 10, y + 10), 0xFF0000u);   // outside every dirty rectangle
+    EXPECT_EQ(shot.At(x + 100, y + 50), 0x0000FFu);  // corner of the first rectangle
+    EXPECT_EQ(shot.At(x + 120, y + 60), 0x00FF00u);  // the one pixel that differs
     EXPECT_EQ(shot.At(x + 149, y + 74), 0x0000FFu);
-    EXPECT_EQ(shot.At(x + 150, y + 75), 0xFF0000u);      // just past it
-    EXPECT_EQ(shot.At(x + 199, y + 99), 0x0000FFu);      // the clipped rectangle
+    EXPECT_EQ(shot.At(x + 150, y + 75), 0xFF0000u);  // just past it
+    EXPECT_EQ(shot.At(x + 199, y + 99), 0x0000FFu);  // the clipped rectangle
     EXPECT_EQ(shot.At(x + w - 1, y + 10), 0xFF0000u);
 }
 
@@ -336,13 +342,33 @@ TEST_F(SdlBackendTest, KeysArriveAsVirtualKeys)
         const char* keysym;
         int vk;
     } keys[] = {
-        {"a", 'A'},           {"z", 'Z'},          {"0", '0'},           {"7", '7'},
-        {"space", VK_SPACE},  {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},
-        {"BackSpace", VK_BACK}, {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Home", VK_HOME},
-        {"End", VK_END},      {"Prior", VK_PRIOR}, {"Next", VK_NEXT},    {"Left", VK_LEFT},
-        {"Up", VK_UP},        {"Right", VK_RIGHT}, {"Down", VK_DOWN},    {"F1", VK_F1},
-        {"F12", VK_F12},      {"Shift_L", VK_SHIFT}, {"Shift_R", VK_SHIFT}, {"Control_L", VK_CONTROL},
-        {"Control_R", VK_CONTROL}, {"Alt_L", VK_MENU}, {"Menu", VK_APPS},
+        {"a", 'A'},
+        {"z", 'Z'},
+        {"0", '0'},
+        {"7", '7'},
+        {"space", VK_SPACE},
+        {"Return", VK_RETURN},
+        {"Escape", VK_ESCAPE},
+        {"Tab", VK_TAB},
+        {"BackSpace", VK_BACK},
+        {"Delete", VK_DELETE},
+        {"Insert", VK_INSERT},
+        {"Home", VK_HOME},
+        {"End", VK_END},
+        {"Prior", VK_PRIOR},
+        {"Next", VK_NEXT},
+        {"Left", VK_LEFT},
+        {"Up", VK_UP},
+        {"Right", VK_RIGHT},
+        {"Down", VK_DOWN},
+        {"F1", VK_F1},
+        {"F12", VK_F12},
+        {"Shift_L", VK_SHIFT},
+        {"Shift_R", VK_SHIFT},
+        {"Control_L", VK_CONTROL},
+        {"Control_R", VK_CONTROL},
+        {"Alt_L", VK_MENU},
+        {"Menu", VK_APPS},
     };
     std::string command = "xdotool key --delay 5";
     for (const Case& c : keys) {
@@ -583,17 +609,21 @@ TEST_F(SdlBackendTest, AWindowIsPaintedSoonAfterStartAndTheProcessStaysSmall)
     ASSERT_NE(probe, nullptr);
     char line[256] = {};
     bool read = std::fgets(line, sizeof(line), probe) != nullptr;
-    double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     int status = pclose(probe);
     ASSERT_TRUE(read) << "the probe printed nothing";
     ASSERT_EQ(status, 0) << line;
     double connectMs = 0, paintMs = 0, totalMs = 0;
     long rssKb = 0, hwmKb = 0;
-    ASSERT_EQ(std::sscanf(line, "connect_ms=%lf paint_ms=%lf total_ms=%lf rss_kb=%ld hwm_kb=%ld",
-                          &connectMs, &paintMs, &totalMs, &rssKb, &hwmKb), 5) << line;
-    std::printf("start to painted window: %.1f ms from outside (connect %.1f ms, create, show "
-                "and present %.1f ms); resident %ld kB, peak %ld kB\n",
-                wallMs, connectMs, paintMs, rssKb, hwmKb);
+    ASSERT_EQ(std::sscanf(line, "connect_ms=%lf paint_ms=%lf total_ms=%lf rss_kb=%ld hwm_kb=%ld", &connectMs,
+                          &paintMs, &totalMs, &rssKb, &hwmKb),
+              5)
+        << line;
+    std::printf(
+        "start to painted window: %.1f ms from outside (connect %.1f ms, create, show "
+        "and present %.1f ms); resident %ld kB, peak %ld kB\n",
+        wallMs, connectMs, paintMs, rssKb, hwmKb);
     RecordProperty("wall_ms", (int)wallMs);
     RecordProperty("rss_kb", (int)rssKb);
     // The framebuffer path keeps the process small; the GL path would be several times this.

@@ -63,9 +63,8 @@ int main()
     sdl.Present(id, frame.data(), desc.width, desc.height, desc.width,
                 {backend::Rect{0, 0, desc.width, desc.height}});
     double painted = NowMs();
-    std::printf("connect_ms=%.1f paint_ms=%.1f total_ms=%.1f rss_kb=%ld hwm_kb=%ld\n",
-                connected - start, painted - connected, painted - start, StatusKb("VmRSS"),
-                StatusKb("VmHWM"));
+    std::printf("connect_ms=%.1f paint_ms=%.1f total_ms=%.1f rss_kb=%ld hwm_kb=%ld\n", connected - start,
+                painted - connected, painted - start, StatusKb("VmRSS"), StatusKb("VmHWM"));
     std::fflush(stdout);
     sdl.Shutdown();
     return 0;

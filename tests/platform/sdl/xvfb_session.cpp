@@ -19,7 +19,10 @@ namespace sdltest {
 
 namespace {
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
 bool OnPath(const char* program)
 {
@@ -79,8 +82,8 @@ bool XvfbSession::Start(int width, int height, std::string* error)
             int null = open("/dev/null", O_RDWR);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", "-noreset", (char*)nullptr);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", (char*)nullptr);
             _exit(127);
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -171,7 +174,9 @@ Screenshot CaptureScreen(int width, int height)
     shot.height = height;
     shot.pixels.resize((size_t)width * height);
     for (size_t i = 0; i < shot.pixels.size(); ++i) {
-        auto byte = [&](size_t k) { return (uint32_t)(uint8_t)raw[i * 3 + k]; };
+        auto byte = [&](size_t k) {
+            return (uint32_t)(uint8_t)raw[i * 3 + k];
+        };
         shot.pixels[i] = byte(0) << 16 | byte(1) << 8 | byte(2);
     }
     return shot;

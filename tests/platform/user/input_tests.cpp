@@ -17,12 +17,13 @@ protected:
         test::RegisterTestClass("Dbl", CS_DBLCLKS);
         top = CreateWindowExA(0, "Plain", "Input", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                               nullptr, nullptr, nullptr);
-        dbl = CreateWindowExA(0, "Dbl", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr, nullptr, nullptr);
-        plain = CreateWindowExA(0, "Plain", nullptr, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, top, nullptr, nullptr,
-                                nullptr);
+        dbl = CreateWindowExA(0, "Dbl", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr, nullptr,
+                              nullptr);
+        plain = CreateWindowExA(0, "Plain", nullptr, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, top, nullptr,
+                                nullptr, nullptr);
         test::Pump();
-        test::Reset({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_CONTEXTMENU, WM_CAPTURECHANGED,
-                     WM_CLOSE, WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR});
+        test::Reset({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_CONTEXTMENU,
+                     WM_CAPTURECHANGED, WM_CLOSE, WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR});
     }
 
     HWND top = nullptr, dbl = nullptr, plain = nullptr;
@@ -198,8 +199,8 @@ TEST_F(InputTest, AltF4AndTheCloseBoxCloseTheTopLevelWindow)
     EXPECT_FALSE(IsWindow(top));
     EXPECT_EQ(Messages(top), (std::vector<UINT>{WM_CLOSE}));
 
-    HWND other = CreateWindowExA(0, "Plain", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "Plain", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
     headless::RequestClose(headless::FindSurface("Other"));
     test::Pump();
     EXPECT_FALSE(IsWindow(other));

@@ -58,7 +58,8 @@ TEST(MenuTest, ItemStatesChangeByCommandAnywhereInTheMenu)
     EXPECT_NE(info.fState & MFS_GRAYED, 0u);
     info.fState = MFS_CHECKED;
     ASSERT_TRUE(SetMenuItemInfoA(edit, CMD_MODE_C, FALSE, &info));
-    EXPECT_EQ(GetMenuState(edit, CMD_MODE_C, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED), static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(GetMenuState(edit, CMD_MODE_C, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED),
+              static_cast<UINT>(MF_CHECKED));
 
     char text[64];
     EXPECT_EQ(GetMenuStringA(edit, CMD_CUT, text, sizeof(text), MF_BYCOMMAND), 23);
@@ -76,8 +77,8 @@ protected:
         headless::Install();
         test::RegisterTestClass("Main");
         bar = MakeBar();
-        window = CreateWindowExA(0, "Main", "Accel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, bar,
-                                 nullptr, nullptr);
+        window = CreateWindowExA(0, "Main", "Accel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                 nullptr, bar, nullptr, nullptr);
         ACCEL entries[] = {
             {FVIRTKEY | FCONTROL | FNOINVERT, 'Z', static_cast<WORD>(CMD_UNDO)},
             {FVIRTKEY | FNOINVERT, VK_SPACE, static_cast<WORD>(CMD_NEXT)},

@@ -16,8 +16,8 @@ protected:
     {
         headless::Install();
         test::RegisterTestClass("TestWindow");
-        top = CreateWindowExA(0, "TestWindow", "Paint", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200,
-                              150, nullptr, nullptr, nullptr, nullptr);
+        top = CreateWindowExA(0, "TestWindow", "Paint", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                              0, 200, 150, nullptr, nullptr, nullptr, nullptr);
         test::Pump();
         test::Reset({WM_PAINT, WM_ERASEBKGND, WM_APP, WM_NCPAINT});
     }
@@ -102,8 +102,8 @@ TEST_F(PaintTest, RedrawOffGathersNothingUntilItIsOnAgain)
 
 TEST_F(PaintTest, FrameShowsTheErasedBackgroundAndChildrenPaintTheirOwnRectangles)
 {
-    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", nullptr, WS_CHILD | WS_VISIBLE, 20, 30, 60, 40, top,
-                                 nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", nullptr, WS_CHILD | WS_VISIBLE, 20, 30, 60,
+                                 40, top, nullptr, nullptr, nullptr);
     test::CurrentHook() = [child](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (m != WM_PAINT || w != child) {
             return false;
@@ -122,8 +122,8 @@ TEST_F(PaintTest, FrameShowsTheErasedBackgroundAndChildrenPaintTheirOwnRectangle
     backend::SurfaceId s = headless::FindSurface("Paint");
     EXPECT_EQ(headless::Pixel(s, 5, 5), BUTTON_FACE);
     EXPECT_EQ(headless::Pixel(s, 20 + 2 + 10, 30 + 2 + 10), 0xFF0000u);  // inside the child's client
-    EXPECT_NE(headless::Pixel(s, 20, 30), 0xFF0000u);                     // the child's edge
-    EXPECT_EQ(headless::Pixel(s, 20 + 60, 30), BUTTON_FACE);              // just right of the child
+    EXPECT_NE(headless::Pixel(s, 20, 30), 0xFF0000u);                    // the child's edge
+    EXPECT_EQ(headless::Pixel(s, 20 + 60, 30), BUTTON_FACE);             // just right of the child
     int presents = headless::PresentCount(s);
     test::Pump();
     EXPECT_EQ(headless::PresentCount(s), presents);  // nothing changed, nothing presented

@@ -21,10 +21,10 @@ protected:
     {
         headless::Install();
         test::RegisterTestClass("Scroll");
-        top = CreateWindowExA(0, "Scroll", "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              nullptr, nullptr);
-        view = CreateWindowExA(WS_EX_CLIENTEDGE, "Scroll", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 204, 154, top, nullptr,
-                               nullptr, nullptr);
+        top = CreateWindowExA(0, "Scroll", "Bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+        view = CreateWindowExA(WS_EX_CLIENTEDGE, "Scroll", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 204, 154,
+                               top, nullptr, nullptr, nullptr);
         test::Pump();
         test::Reset({WM_SIZE});
     }
@@ -41,11 +41,10 @@ TEST_F(ScrollInfoTest, PageAndPositionAreClampedAndTheNewPositionReturned)
         int wantPos;
     };
     const Case cases[] = {
-        {0, 261, 200, 100, 200, 62},   // position up to max - (page - 1)
-        {0, 261, 200, -5, 200, 0},     // below the minimum
-        {0, 261, 300, 40, 262, 0},     // page at most max - min + 1
-        {0, 6405, 100, 6405, 100, 6306},
-        {0, 261, 0, 500, 0, 261},      // no page: up to max
+        {0, 261, 200, 100, 200, 62},                                // position up to max - (page - 1)
+        {0, 261, 200, -5, 200, 0},                                  // below the minimum
+        {0, 261, 300, 40, 262, 0},                                  // page at most max - min + 1
+        {0, 6405, 100, 6405, 100, 6306}, {0, 261, 0, 500, 0, 261},  // no page: up to max
         {10, 20, 5, 12, 5, 12},
     };
     for (const Case& c : cases) {
@@ -252,8 +251,8 @@ int TrackedProgram()
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = "Tracked";
     RegisterClassExA(&wc);
-    T().top = CreateWindowExA(0, "Tracked", "Track", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    T().top = CreateWindowExA(0, "Tracked", "Track", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300,
+                              nullptr, nullptr, nullptr, nullptr);
     T().view = CreateWindowExA(0, "Tracked", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, T().top, nullptr,
                                nullptr, nullptr);
     SCROLLINFO si = Info(0, 6405, 200, 0);

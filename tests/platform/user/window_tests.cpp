@@ -14,13 +14,14 @@ protected:
     {
         headless::Install();
         test::RegisterTestClass("TestWindow");
-        test::Reset({WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY, WM_APP,
-                     WM_APP + 1});
+        test::Reset({WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_DESTROY, WM_NCDESTROY,
+                     WM_APP, WM_APP + 1});
     }
 
     HWND Top(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE)
     {
-        return CreateWindowExA(0, "TestWindow", "Top", style, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "TestWindow", "Top", style, 10, 20, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
     }
 };
 
@@ -34,8 +35,8 @@ TEST_F(WindowTest, CreationSendsItsMessagesInOrderAndCarriesTheCreateParams)
         }
         return false;
     };
-    HWND w = CreateWindowExA(0, "TestWindow", "Top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200, nullptr,
-                             nullptr, nullptr, &marker);
+    HWND w = CreateWindowExA(0, "TestWindow", "Top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200,
+                             nullptr, nullptr, nullptr, &marker);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(seen, &marker);
     EXPECT_EQ(Messages(w), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW}));
@@ -63,8 +64,9 @@ TEST_F(WindowTest, DestroyingSendsDestroyToParentsFirstAndNcDestroyToChildrenFir
     for (const test::Logged& l : test::Log()) {
         order.emplace_back(l.window, l.message);
     }
-    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{
-                         {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<HWND, UINT>>{
+                  {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(GetFocus(), nullptr);
@@ -159,8 +161,8 @@ TEST_F(WindowTest, TopLevelWindowsAreSurfacesThatFollowTitleMoveAndVisibility)
 TEST_F(WindowTest, MoveWindowSendsSizeAndMoveOnlyWhenTheyChange)
 {
     HWND top = Top();
-    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, top,
-                                 nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                 top, nullptr, nullptr, nullptr);
     test::Reset({WM_SIZE, WM_MOVE});
     MoveWindow(child, 0, 30, 100, 80, TRUE);
     ASSERT_EQ(Messages(child), (std::vector<UINT>{WM_SIZE, WM_MOVE}));
