@@ -14,6 +14,61 @@ namespace backend {
 
 namespace {
 
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 if it does not
+// start one: overlong forms, surrogates and code points past U+10FFFF are not well formed.
+size_t SequenceLength(const unsigned char* text, size_t left)
+{
+    unsigned char lead = text[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left < length || text[1] < low || text[1] > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; i++) {
+        if (text[i] < 0x80 || text[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The display takes titles as UTF-8 only, and a title that is not would be dropped or
+// shown as another encoding; each byte that starts no well-formed sequence becomes U+FFFD.
+std::string WellFormedTitle(const std::string& title)
+{
+    std::string result;
+    result.reserve(title.size());
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(title.data());
+    size_t i = 0;
+    while (i < title.size()) {
+        size_t length = SequenceLength(text + i, title.size() - i);
+        if (length == 0) {
+            result += "\xEF\xBF\xBD";
+            i++;
+        } else {
+            result.append(title, i, length);
+            i += length;
+        }
+    }
+    return result;
+}
+
 // The frame's pixel layout: 0x00RRGGBB in a 32-bit word.
 constexpr Uint32 FRAME_FORMAT = SDL_PIXELFORMAT_RGB888;
 
@@ -187,10 +242,12 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     Surface* owner = desc.kind == SurfaceKind::Normal ? nullptr : Find(desc.owner);
     int width = std::max(1, desc.width);
     int height = std::max(1, desc.height);
-    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, width, height, flags);
+    std::string title = WellFormedTitle(desc.title);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), desc.x, desc.y, width, height, flags);
     if (window == nullptr) {
         return 0;
     }
+    NativeSetX11Name(window, title.c_str());
     if (owner != nullptr) {
         // Keeps the dialog or popup above its owner; a driver without the notion refuses, and
         // the surface is still usable.
@@ -268,7 +325,9 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
 void SdlBackend::SetTitle(SurfaceId id, const std::string& title)
 {
     if (Surface* surface = Find(id)) {
-        SDL_SetWindowTitle(surface->window, title.c_str());
+        std::string wellFormed = WellFormedTitle(title);
+        SDL_SetWindowTitle(surface->window, wellFormed.c_str());
+        NativeSetX11Name(surface->window, wellFormed.c_str());
     }
 }
 

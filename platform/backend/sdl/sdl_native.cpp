@@ -1,9 +1,12 @@
+// The native window system behind SDL: display descriptors, X11 window ids and names.
 #include "sdl_native.h"
 
 #include <dlfcn.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <cstring>
 
 namespace backend {
 
@@ -27,6 +30,21 @@ int WaylandDisplayFd(wl_display* display)
     int fd = getFd != nullptr ? getFd(display) : -1;
     dlclose(library);
     return fd;
+}
+
+// A function of the X client library that SDL has already loaded; the program does not
+// link the library itself.
+template <typename Function>
+Function X11Function(const char* name)
+{
+    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) {
+        return nullptr;
+    }
+    auto function = reinterpret_cast<Function>(dlsym(library, name));
+    // The library stays loaded by SDL, so the function outlives this handle.
+    dlclose(library);
+    return function;
 }
 
 }  // namespace
@@ -54,6 +72,25 @@ unsigned long NativeX11Window(SDL_Window* window)
         return 0;
     }
     return (unsigned long)info.info.x11.window;
+}
+
+void NativeSetX11Name(SDL_Window* window, const char* title)
+{
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+    auto internAtom = X11Function<InternAtom>("XInternAtom");
+    auto changeProperty = X11Function<ChangeProperty>("XChangeProperty");
+    if (internAtom == nullptr || changeProperty == nullptr) {
+        return;
+    }
+    Display* display = info.info.x11.display;
+    Atom utf8 = internAtom(display, "UTF8_STRING", False);
+    changeProperty(display, info.info.x11.window, XA_WM_NAME, utf8, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(title), static_cast<int>(strlen(title)));
 }
 
 }  // namespace backend

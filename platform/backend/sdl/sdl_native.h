@@ -13,4 +13,9 @@ int NativeDisplayFd(SDL_Window* window);
 // The X11 window id of the window; 0 on other drivers.
 unsigned long NativeX11Window(SDL_Window* window);
 
+// Sets the X11 WM_NAME of the window to a well-formed UTF-8 title, typed UTF8_STRING. SDL
+// stores WM_NAME in the locale's encoding, which cannot hold every title; on other drivers
+// this does nothing.
+void NativeSetX11Name(SDL_Window* window, const char* title);
+
 }  // namespace backend
