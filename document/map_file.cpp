@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "app/main_window.h"
 #include "document/map_grid.h"
@@ -15,8 +16,11 @@ namespace {
 
 // Room for a resolved target path and the suffix of the new file made beside it.
 constexpr size_t SAVE_PATH_SIZE = 4096;
+// A new file is named after its target, this suffix and a random number, so a later save
+// can tell the leftovers of its own target apart from every other file.
 constexpr char NEW_FILE_SUFFIX[] = ".~zanso";
-constexpr int NEW_FILE_ATTEMPTS = 100;
+// Random names collide only by chance; a few tries are plenty.
+constexpr int NEW_FILE_ATTEMPTS = 16;
 
 int ReadInt32(const unsigned char* bytes)
 {
@@ -87,12 +91,29 @@ bool WriteAndClose(HANDLE file)
     return CloseHandle(file) && written;
 }
 
-// Finds the file that a save to CurrentPath really writes: the file a symbolic link names,
-// or CurrentPath itself when nothing exists there yet.
-bool ResolveSaveTarget(char* target, bool* exists)
+DWORD MapFileSize()
 {
+    return static_cast<DWORD>(MAP_FILE_HEADER_SIZE + MapWidth * MapHeight);
+}
+
+// Finds the file that a save to CurrentPath really writes: the file a symbolic link names,
+// or CurrentPath itself when nothing exists there yet. A link whose file does not exist
+// yet gets that file made, empty, so that the link keeps pointing at what the save writes;
+// `placed` then tells the caller to remove it again should the save fail.
+bool ResolveSaveTarget(DWORD attributes, char* target, bool* exists, bool* placed)
+{
+    *placed = false;
     HANDLE probe = CreateFileA(CurrentPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+        attributes == FILE_ATTRIBUTE_REPARSE_POINT) {
+        probe = CreateFileA(CurrentPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        *placed = GetLastError() != ERROR_ALREADY_EXISTS;
+    }
     if (probe == INVALID_HANDLE_VALUE) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             return false;
@@ -104,21 +125,67 @@ bool ResolveSaveTarget(char* target, bool* exists)
     DWORD length = GetFinalPathNameByHandleA(probe, target, SAVE_PATH_SIZE, FILE_NAME_NORMALIZED);
     CloseHandle(probe);
     *exists = true;
-    return length != 0 && length < SAVE_PATH_SIZE;
+    if (length == 0 || length >= SAVE_PATH_SIZE) {
+        if (*placed) {
+            DeleteFileA(CurrentPath);
+        }
+        return false;
+    }
+    return true;
 }
 
-// Creates a new file beside the target under a name no other file has. Gives
-// INVALID_HANDLE_VALUE, with the last error of the final attempt, if none can be made.
+// Removes the new files that earlier saves of this target left behind when they were
+// interrupted, so that at most one such file exists at any moment. Only names that start
+// with the target's own name and the suffix are touched; the wildcard merely narrows the
+// listing, as a target's name may itself hold wildcard characters.
+void RemoveLeftovers(const char* target)
+{
+    char pattern[SAVE_PATH_SIZE];
+    int length = snprintf(pattern, sizeof(pattern), "%s%s*", target, NEW_FILE_SUFFIX);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(pattern)) {
+        return;
+    }
+    const char* slash = strrchr(target, '/');
+    int folderLength = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
+    // The pattern without its folder and its final wildcard is what every leftover's name
+    // starts with.
+    const char* prefix = pattern + folderLength;
+    size_t prefixLength = static_cast<size_t>(length - folderLength - 1);
+    WIN32_FIND_DATAA found;
+    HANDLE listing = FindFirstFileA(pattern, &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            strncmp(found.cFileName, prefix, prefixLength) != 0) {
+            continue;
+        }
+        char leftover[SAVE_PATH_SIZE];
+        length = snprintf(leftover, sizeof(leftover), "%.*s%s", folderLength, target, found.cFileName);
+        if (length > 0 && static_cast<size_t>(length) < sizeof(leftover)) {
+            DeleteFileA(leftover);
+        }
+    } while (FindNextFileA(listing, &found));
+    FindClose(listing);
+}
+
+// Creates the new file beside the target, under the target's name, the suffix and a random
+// number, so that no file an earlier save left can stand in its way. Where the file system
+// allows it the file has no name until it is closed complete. Gives INVALID_HANDLE_VALUE,
+// with the last error of the final attempt, if none can be made.
 HANDLE CreateFileBeside(const char* target, char* name)
 {
+    std::random_device source;
     for (int attempt = 0; attempt < NEW_FILE_ATTEMPTS; attempt++) {
-        int length = snprintf(name, SAVE_PATH_SIZE, "%s%s%d", target, NEW_FILE_SUFFIX, attempt);
+        unsigned long long number = static_cast<unsigned long long>(source()) << 32 | source();
+        int length = snprintf(name, SAVE_PATH_SIZE, "%s%s%016llx", target, NEW_FILE_SUFFIX, number);
         if (length < 0 || static_cast<size_t>(length) >= SAVE_PATH_SIZE) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file =
-            CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
             return file;
         }
@@ -126,16 +193,24 @@ HANDLE CreateFileBeside(const char* target, char* name)
     return INVALID_HANDLE_VALUE;
 }
 
-// The last resort for a folder where no new file can be made: the target is truncated
-// and written where it stands, as a plain overwrite would.
+// The last resort for a folder where no new file can be made: the target is written where
+// it stands. All the space the new content needs is reserved before the first byte
+// changes, so a full disk refuses the save with the file untouched.
 bool SaveInPlace(const char* target)
 {
-    HANDLE file = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    return WriteAndClose(file);
+    FILE_ALLOCATION_INFO room = {};
+    room.AllocationSize.QuadPart = MapFileSize();
+    if (!SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room))) {
+        CloseHandle(file);
+        return false;
+    }
+    bool written = WriteMap(file) && SetEndOfFile(file) && FlushFileBuffers(file);
+    return CloseHandle(file) && written;
 }
 
 }  // namespace
@@ -202,23 +277,32 @@ bool SaveMapFile()
 {
     UpdateTitle();
     DWORD attributes = GetFileAttributesA(CurrentPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
+    if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_REPARSE_POINT &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         return false;
     }
     char target[SAVE_PATH_SIZE];
     bool exists = false;
-    if (!ResolveSaveTarget(target, &exists)) {
+    bool placed = false;
+    if (!ResolveSaveTarget(attributes, target, &exists, &placed)) {
         return false;
     }
+    // Whatever goes wrong from here, a target that this save made through a link goes again.
+    auto fail = [&]() {
+        if (placed) {
+            DeleteFileA(target);
+        }
+        return false;
+    };
+    RemoveLeftovers(target);
     char newFile[SAVE_PATH_SIZE];
     HANDLE file = CreateFileBeside(target, newFile);
     if (file == INVALID_HANDLE_VALUE) {
-        return exists && GetLastError() == ERROR_ACCESS_DENIED && SaveInPlace(target);
+        return (exists && GetLastError() == ERROR_ACCESS_DENIED && SaveInPlace(target)) || fail();
     }
     if (!WriteAndClose(file)) {
         DeleteFileA(newFile);
-        return false;
+        return fail();
     }
     // ReplaceFileA keeps the target's permission bits; a new name simply takes the file.
     BOOL replaced = exists
@@ -226,7 +310,7 @@ bool SaveMapFile()
                         : MoveFileExA(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced) {
         DeleteFileA(newFile);
-        return false;
+        return fail();
     }
     return true;
 }

@@ -23,8 +23,26 @@ constexpr size_t MAP_CAPTION_SIZE = sizeof(MAP_CAPTION_PREFIX) - 1 + CURRENT_PAT
 // A file that ends inside its cells loads with the rest empty; a read that fails part way
 // through the cells also gives false, the map then holding what was read.
 bool LoadMapFile();
-// Saves the map to CurrentPath. Returns true only if the whole file reached the disk; on
-// false the file that was there before is unchanged.
+// Saves the map to CurrentPath. Returns true only if the whole file reached the disk.
+//
+// The new content goes into a new file in the target's folder, without a name where the
+// file system allows it and otherwise under the target's name, ".~zanso" and a random
+// number; it is flushed, and only then takes the target's place by a rename, after which
+// the folder is flushed too. This path survives anything, a crash or a power cut at any
+// moment included: the target is always the complete previous file or the complete new
+// one, and on false it is the previous file unchanged. What an interrupted save can leave
+// is one such named file, which the next save of the same target removes before it
+// writes; a save running at the same time for the same target can be made to fail by it,
+// and then also leaves the target as it was.
+//
+// Only where the folder refuses new files but the target may be written is the target
+// written where it stands. That path first reserves all the space the new content needs,
+// so a full disk, or a file system that cannot reserve space, gives false with the file
+// unchanged. It does not survive a crash or a failing write part way through: the file
+// may then hold new bytes followed by old ones.
+//
+// Through a symbolic link the file the link names is written and the link stays; a link
+// whose file does not exist yet gets that file, which is removed again if the save fails.
 bool SaveMapFile();
 // Names the file of CurrentPath in the main window's caption.
 void UpdateTitle();

@@ -3,13 +3,21 @@
 
 #include <windows.h>
 
+#include <dirent.h>
+
 #include <cstdint>
+#include <string>
 
 namespace kernel {
 
 struct OpenFile {
     int descriptor = -1;
     DWORD access = 0;  // GENERIC_READ and GENERIC_WRITE as requested; 0 for a query handle
+    // A file made without a name, and the name CloseHandle gives it; empty for all others.
+    std::string pendingName;
+    // A folder listing of FindFirstFileA and the pattern its names must match.
+    DIR* listing = nullptr;
+    std::string pattern;
 };
 
 // Stores an open descriptor and returns its handle, or INVALID_HANDLE_VALUE (with

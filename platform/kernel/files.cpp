@@ -1,4 +1,4 @@
-// Opening, reading, writing, flushing and closing files through checked handles.
+// Opening, reading, writing, flushing, sizing and closing files through checked handles.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include "errors_internal.h"
 #include "file_table_internal.h"
 #include "kernel_internal.h"
+#include "paths_internal.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ using kernel::OpenFile;
 // Bytes that WriteFile may still store before it reports a full file system; negative
 // while no limit is set.
 std::atomic<long long> WriteBudget{-1};
+// Set by a test to try the form of a temporary new file that has its name from the start.
+std::atomic<bool> UnnamedDisabled{false};
 
 constexpr DWORD KNOWN_ACCESS = GENERIC_READ | GENERIC_WRITE;
 
@@ -32,8 +35,10 @@ mode_t CreationMode(DWORD flagsAndAttributes)
 
 // Opens the descriptor for CreateFileA. O_NONBLOCK keeps open(2) from waiting on a pipe
 // with no writer; it is cleared again once the file is known to be one we serve.
-// `created` tells whether this call made the file.
-int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mode, bool* created)
+// `created` tells whether this call made the file under its name, `throughLink` whether it
+// made the file a dangling link names.
+int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mode, bool* created,
+                   bool* throughLink)
 {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (access == (GENERIC_READ | GENERIC_WRITE)) {
@@ -44,6 +49,7 @@ int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mod
         flags |= O_RDONLY;
     }
     *created = false;
+    *throughLink = false;
     if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
         int fd = open(path, flags | O_CREAT | O_EXCL, mode);
         if (fd >= 0 || errno != EEXIST || disposition == CREATE_NEW) {
@@ -52,12 +58,64 @@ int OpenDescriptor(const char* path, DWORD access, DWORD disposition, mode_t mod
         }
         // The name exists. Opening it with O_CREAT but without O_EXCL follows a dangling
         // symbolic link to create the file it names, as writing through the link should.
+        // Whether that made the file is told apart for the last error only: a refusal later
+        // must not unlink the name, which is the link.
+        struct stat status;
+        *throughLink = stat(path, &status) != 0 && errno == ENOENT;
         return open(path, flags | O_CREAT, mode);
     }
     return open(path, flags);
 }
 
+// Opens a file without a name in the folder of `path`, for CREATE_NEW with the temporary
+// attribute. Gives -1 with errno EOPNOTSUPP where the system or the file system has no
+// unnamed files (older kernels report EISDIR, since they take O_TMPFILE for O_DIRECTORY).
+int OpenUnnamed(const char* path, DWORD access, mode_t mode)
+{
+#ifdef O_TMPFILE
+    if (UnnamedDisabled) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int flags = O_TMPFILE | O_CLOEXEC | (access == (GENERIC_READ | GENERIC_WRITE) ? O_RDWR : O_WRONLY);
+    // The name must be free now as well as when the file takes it, as CREATE_NEW promises.
+    struct stat status;
+    if (lstat(path, &status) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) {
+        return -1;
+    }
+    int fd = open(kernel::ParentFolder(path).c_str(), flags, mode);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
+        errno = EOPNOTSUPP;
+    }
+    return fd;
+#else
+    (void)path;
+    (void)access;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives an unnamed file its name; false with errno set when the name is taken or the link
+// cannot be made.
+bool NameUnnamed(int fd, const std::string& name)
+{
+    char self[64];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
+
+void KernelDisableUnnamedFiles(bool disable)
+{
+    UnnamedDisabled = disable;
+}
 
 void KernelFailWritesAfter(long long bytes)
 {
@@ -87,6 +145,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
 
     int fd;
     bool created = false;
+    bool unnamed = false;
+    bool throughLink = false;
     if (desiredAccess == 0) {
         // A handle without access only answers questions about the file, such as its
         // final path; it cannot create one.
@@ -100,8 +160,16 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
         fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 #endif
     } else {
-        fd = OpenDescriptor(fileName, desiredAccess, creationDisposition, CreationMode(flagsAndAttributes),
-                            &created);
+        fd = -1;
+        errno = EOPNOTSUPP;
+        if (creationDisposition == CREATE_NEW && writing && (flagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY)) {
+            fd = OpenUnnamed(fileName, desiredAccess, CreationMode(flagsAndAttributes));
+            unnamed = fd >= 0;
+        }
+        if (fd < 0 && errno == EOPNOTSUPP) {
+            fd = OpenDescriptor(fileName, desiredAccess, creationDisposition,
+                                CreationMode(flagsAndAttributes), &created, &throughLink);
+        }
     }
     if (fd < 0) {
         kernel::SetErrorFromErrno(errno, fileName);
@@ -147,14 +215,21 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
         return refuse(GetLastError());
     }
 
-    HANDLE handle = kernel::AddOpenFile(OpenFile{fd, desiredAccess});
+    OpenFile entry;
+    entry.descriptor = fd;
+    entry.access = desiredAccess;
+    if (unnamed) {
+        entry.pendingName = fileName;
+    }
+    HANDLE handle = kernel::AddOpenFile(entry);
     if (handle == INVALID_HANDLE_VALUE) {
         if (created) {
             unlink(fileName);
         }
         return INVALID_HANDLE_VALUE;
     }
-    bool existed = !created && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+    bool existed = !created && !unnamed && !throughLink &&
+                   (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -300,14 +375,95 @@ BOOL WINAPI CloseHandle(HANDLE object)
     if (!kernel::RemoveOpenFile(object, &entry)) {
         return FALSE;
     }
+    if (entry.listing != nullptr) {
+        closedir(entry.listing);
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+    // An unnamed file takes its name before its descriptor goes, which would free it.
+    int linkError = 0;
+    if (!entry.pendingName.empty() && !NameUnnamed(entry.descriptor, entry.pendingName)) {
+        linkError = errno;
+    }
     // The descriptor is released whatever close(2) says; an error here is a late write
     // failure, which the caller is told about. It is not retried: after EINTR the
     // descriptor may already belong to someone else.
     if (close(entry.descriptor) != 0 && errno != EINTR) {
         return Fail(errno == EIO ? ERROR_WRITE_FAULT : ERROR_GEN_FAILURE);
     }
+    if (linkError != 0) {
+        kernel::SetErrorFromErrno(linkError, entry.pendingName.c_str());
+        return FALSE;
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE file)
+{
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return FALSE;
+    }
+    if (!(entry.access & GENERIC_WRITE)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    off_t end = lseek(entry.descriptor, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(entry.descriptor, end) != 0) {
+        kernel::SetErrorFromErrno(errno, nullptr);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informationClass,
+                                       LPVOID information, DWORD bufferSize)
+{
+    OpenFile entry;
+    if (!kernel::FindOpenFile(file, &entry)) {
+        return FALSE;
+    }
+    if (informationClass != FileAllocationInfo || information == nullptr ||
+        bufferSize < sizeof(FILE_ALLOCATION_INFO)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!(entry.access & GENERIC_WRITE)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    LONGLONG size = static_cast<const FILE_ALLOCATION_INFO*>(information)->AllocationSize.QuadPart;
+    struct stat status;
+    if (size < 0 || fstat(entry.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (size < status.st_size) {
+        if (ftruncate(entry.descriptor, size) != 0) {
+            kernel::SetErrorFromErrno(errno, nullptr);
+            return FALSE;
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+#if defined(__linux__)
+    // The length stays as it is; a refusal for want of room allocates nothing, so the file
+    // is exactly as it was. posix_fallocate is no substitute: it would lengthen the file,
+    // and where the file system cannot reserve it writes bytes instead.
+    int result;
+    do {
+        result = fallocate(entry.descriptor, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOSYS) {
+            return Fail(ERROR_NOT_SUPPORTED);
+        }
+        kernel::SetErrorFromErrno(errno, nullptr);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+#else
+    return Fail(ERROR_NOT_SUPPORTED);
+#endif
 }
 
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR filePath, DWORD filePathSize, DWORD flags)

@@ -9,3 +9,7 @@ void KernelSetArguments(int argc, char** argv);
 // through the layer, every write stores only what is left of that budget and fails with
 // ERROR_DISK_FULL. A negative value lifts the limit again.
 void KernelFailWritesAfter(long long bytes);
+
+// Makes CreateFileA behave as on a file system without unnamed files, so that the named
+// form of FILE_ATTRIBUTE_TEMPORARY can be tried where the system has unnamed ones.
+void KernelDisableUnnamedFiles(bool disable);

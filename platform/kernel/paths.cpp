@@ -93,7 +93,13 @@ DWORD WINAPI GetFileAttributesA(LPCSTR fileName)
     }
     struct stat status;
     if (stat(fileName, &status) != 0) {
-        kernel::SetErrorFromErrno(errno, fileName);
+        int error = errno;
+        // A link whose file does not exist yet is still something at that name.
+        if (error == ENOENT && lstat(fileName, &status) == 0 && S_ISLNK(status.st_mode)) {
+            SetLastError(ERROR_SUCCESS);
+            return FILE_ATTRIBUTE_REPARSE_POINT;
+        }
+        kernel::SetErrorFromErrno(error, fileName);
         return INVALID_FILE_ATTRIBUTES;
     }
     DWORD attributes = 0;

@@ -47,6 +47,15 @@ typedef LONG* LPLONG;
 #ifndef FALSE
 #define FALSE 0
 #endif
+typedef int64_t LONGLONG;
+typedef union _LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+} LARGE_INTEGER;
+
 #ifndef MAX_PATH
 #define MAX_PATH 260
 #endif

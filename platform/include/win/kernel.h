@@ -17,6 +17,7 @@
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_NO_MORE_FILES 18L
 #define ERROR_WRITE_PROTECT 19L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
@@ -65,6 +66,8 @@ void WINAPI SetLastError(DWORD errorCode);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
@@ -80,6 +83,14 @@ void WINAPI SetLastError(DWORD errorCode);
 
 // Paths are UTF-8 (the layer's ANSI code page) and reach the system as they are. A handle
 // from CreateFileA is refused by every call once it has been closed.
+//
+// CREATE_ALWAYS and OPEN_ALWAYS through a dangling symbolic link create the file the link
+// names and keep the link. CREATE_NEW with FILE_ATTRIBUTE_TEMPORARY makes a file that has no
+// name in its folder while it is written, where the file system allows it: it takes
+// `fileName` only when CloseHandle succeeds, so a process that dies before then leaves
+// nothing behind. CloseHandle fails with ERROR_FILE_EXISTS, and the file is gone, if the
+// name was taken meanwhile. Where the file system has no unnamed files, the file is created
+// under its name at once, as CREATE_NEW does.
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);
@@ -89,12 +100,41 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
                       LPOVERLAPPED overlapped);
 BOOL WINAPI FlushFileBuffers(HANDLE file);
 BOOL WINAPI CloseHandle(HANDLE object);
+BOOL WINAPI SetEndOfFile(HANDLE file);
+
+typedef enum _FILE_INFO_BY_HANDLE_CLASS { FileAllocationInfo = 5 } FILE_INFO_BY_HANDLE_CLASS;
+typedef struct _FILE_ALLOCATION_INFO {
+    LARGE_INTEGER AllocationSize;
+} FILE_ALLOCATION_INFO;
+// Only FileAllocationInfo is offered. An allocation at or past the end of the file reserves
+// the space on the disk without changing the file's length or content; it fails with
+// ERROR_DISK_FULL, having changed nothing, when there is not room, and with
+// ERROR_NOT_SUPPORTED where the file system cannot reserve space. A smaller allocation cuts
+// the file to that length.
+BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informationClass,
+                                       LPVOID information, DWORD bufferSize);
+
+// A symbolic link whose file does not exist reports FILE_ATTRIBUTE_REPARSE_POINT alone; any
+// other link reports the attributes of the file it names.
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR filePath, DWORD filePathSize, DWORD flags);
 BOOL WINAPI MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 BOOL WINAPI ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName,
                          DWORD replaceFlags, LPVOID exclude, LPVOID reserved);
 BOOL WINAPI DeleteFileA(LPCSTR fileName);
+
+// Listing a folder. The pattern is a path whose last part may hold the wildcards '*' (any
+// run of characters) and '?' (any one character); the folder part may not. Names are
+// compared byte for byte, and "." and ".." are never found. Only the name and the
+// attributes of the data are filled in.
+typedef struct _WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    CHAR cFileName[MAX_PATH];
+} WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
+// Gives ERROR_FILE_NOT_FOUND when nothing matches and ERROR_NO_MORE_FILES at the end.
+HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findFileData);
+BOOL WINAPI FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findFileData);
+BOOL WINAPI FindClose(HANDLE findFile);
 
 // ---------------------------------------------------------------------------------------------
 // Module and start-up
