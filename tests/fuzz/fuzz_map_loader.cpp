@@ -37,6 +37,14 @@ const Region STATE[] = {
 };
 std::vector<uint8_t> Saved[std::size(STATE)];
 
+// The longest input the fuzzer produced, reported at exit to show how far it reached.
+size_t LargestInput = 0;
+
+void ReportLargestInput()
+{
+    fprintf(stderr, "fuzz_map_loader: largest input %zu bytes\n", LargestInput);
+}
+
 void SaveState()
 {
     for (size_t i = 0; i < std::size(STATE); i++) {
@@ -71,11 +79,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Check(InputFile >= 0, "memfd_create failed");
     snprintf(CurrentPath, sizeof(CurrentPath), "/proc/self/fd/%d", InputFile);
     InitUndoJournal();
+    atexit(ReportLargestInput);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > LargestInput) {
+        LargestInput = size;
+    }
     Check(ftruncate(InputFile, 0) == 0, "ftruncate failed");
     Check(pwrite(InputFile, data, size, 0) == static_cast<ssize_t>(size), "pwrite failed");
 
