@@ -1,5 +1,6 @@
 // Reading and writing map files. The loader checks the whole header before it touches any
-// state, and the saver never overwrites the previous file until the new one is complete.
+// state, and the saver never overwrites the previous file until the new one is complete,
+// unless the folder takes no new file (see SaveMapFile in map_file.h).
 #include "document/map_file.h"
 
 #include <cstdio>
