@@ -1,6 +1,7 @@
 // Start-up of the real program under Xvfb: the time from process start to the painted main
 // window, and the resident memory a second later; medians of several runs, with a full
 // 400 x 400 map loaded and without a map.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
-#include "tests/map_bytes.h"
+#include "tests/support/layout.h"
+#include "tests/support/map_files.h"
 
 namespace {
 
@@ -46,39 +48,60 @@ std::string WriteFullMap()
             cells.push_back({column, row, (row * 400 + column) % 44 + 1});
         }
     }
-    return testmap::WriteMap("/tmp/", "startup.map", 400, 400, cells);
+    return testmap::WriteMap("startup.map", 400, 400, cells);
 }
 
+// One start of the program up to its painted window; false with the reason when the program
+// could not be started or its window did not appear.
 bool Measure(e2e::XSession& session, const std::string& program, const std::vector<std::string>& args,
-             double* ms, double* mb)
+             double* ms, double* mb, std::string* error)
 {
+    using namespace support::layout;
     double start = e2e::NowMs();
     pid_t pid = session.Spawn(program, args);
+    if (pid <= 0) {
+        *error = session.Error();
+        return false;
+    }
     e2e::WindowInfo window;
-    // Painted: the first column's grid-coloured outline in the view has reached the screen.
-    bool shown = pid > 0 && session.WaitWindow("Zanso", 5000, &window) &&
-                 session.WaitPixel(window, 2 + 3, 22 + 10, 0x646400, 5000);
+    bool shown = session.WaitWindow("Zanso", 5000, &window) &&
+                 session.WaitPixel(window, PAINTED_X, PAINTED_Y, GRID, 5000);
     *ms = e2e::NowMs() - start;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    *mb = ResidentMb(pid);
     if (shown) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        *mb = ResidentMb(pid);
         session.RequestClose(window);
+    } else {
+        *error = "no painted window titled Zanso appeared within 10 s of starting " + program;
     }
     session.WaitExit(pid, 3000);
     return shown;
+}
+
+bool IsExecutableFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH_TO_ZANSO\n", argv[0]);
+    // Scripts hand every benchmark the flags of the Google Benchmark programs; this one takes
+    // only the program to measure, and says so in one line rather than taking a flag for it.
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "startup_bench: usage: startup_bench PATH_TO_ZANSO (%s)\n",
+                     argc < 2 ? "the program to measure is missing" : "no other argument or flag is taken");
+        return 2;
+    }
+    if (!IsExecutableFile(argv[1])) {
+        std::fprintf(stderr, "startup_bench: %s is not an executable file\n", argv[1]);
         return 2;
     }
     e2e::XSession session;
     if (!session.Ok()) {
-        std::fprintf(stderr, "startup_bench: Xvfb did not start\n");
+        std::fprintf(stderr, "startup_bench: %s\n", session.Error().c_str());
         return 2;
     }
     std::string map = WriteFullMap();
@@ -91,8 +114,9 @@ int main(int argc, char** argv)
             if (withMap) {
                 args.push_back(map);
             }
-            if (!Measure(session, argv[1], args, &ms, &mb)) {
-                std::fprintf(stderr, "startup_bench: the window did not appear\n");
+            std::string error;
+            if (!Measure(session, argv[1], args, &ms, &mb, &error)) {
+                std::fprintf(stderr, "startup_bench: %s\n", error.c_str());
                 return 1;
             }
             times.push_back(ms);
@@ -106,6 +130,5 @@ int main(int argc, char** argv)
             mb / TARGET_MB);
         failures += (ms > TARGET_MS || mb > TARGET_MB) ? 1 : 0;
     }
-    unlink(map.c_str());
     return failures == 0 ? 0 : 1;
 }

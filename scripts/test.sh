@@ -7,6 +7,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 "$top/scripts/setup.sh"
 "$top/scripts/check_style.sh"
+"$top/scripts/check_kills.sh"
 "$top/scripts/build.sh" "$top/build" -DZANSO_WERROR=ON
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 

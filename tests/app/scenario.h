@@ -7,29 +7,16 @@
 #include <vector>
 
 #include "platform/backend/headless/headless.h"
-#include "tests/map_bytes.h"
+#include "tests/support/layout.h"
+#include "tests/support/map_files.h"
 
 namespace scenario {
 
-// The main window's layout on its surface: the menu bar strip, then the view's client edge.
-constexpr int MENU_BAR_HEIGHT = 20;
-constexpr int VIEW_EDGE = 2;
-constexpr int VIEW_LEFT = VIEW_EDGE;
-constexpr int VIEW_TOP = MENU_BAR_HEIGHT + VIEW_EDGE;
-constexpr int SCROLL_BAR = 17;
-
-constexpr uint32_t BLACK = 0x000000;
-constexpr uint32_t CELL_GREY = 0xC0C0C0;
-constexpr uint32_t GRID = 0x646400;
-constexpr uint32_t BLUE = 0x0000FF;
-constexpr uint32_t CYAN = 0x00FFFF;
+// The main window's layout on its surface, the same as on a real display.
+using namespace support::layout;
 
 using testmap::MapCell;
-
-inline std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
-{
-    return testmap::WriteMap(testing::TempDir(), name, width, height, cells);
-}
+using testmap::WriteMap;
 
 // The main window's surface: the first visible normal surface.
 inline backend::SurfaceId MainSurface()

@@ -2,9 +2,6 @@
 // the scroll bars, resizing and closing.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,42 +10,34 @@
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
-#include "tests/map_bytes.h"
+#include "tests/support/layout.h"
+#include "tests/support/map_files.h"
 
 namespace {
 
-// The window's layout: the menu bar strip, then the view's 2-pixel client edge.
-constexpr int MENU_BAR_HEIGHT = 20;
-constexpr int VIEW_LEFT = 2;
-constexpr int VIEW_TOP = MENU_BAR_HEIGHT + 2;
-constexpr int BAR = 17;
-constexpr uint32_t BLACK = 0x000000;
-constexpr uint32_t WHITE = 0xFFFFFF;
-constexpr uint32_t CELL_GREY = 0xC0C0C0;
-constexpr uint32_t GRID = 0x646400;
-
+using namespace support::layout;
 using testmap::MapCell;
+using testmap::WriteMap;
 
-std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
-{
-    return testmap::WriteMap(testing::TempDir(), name, width, height, cells);
-}
-
+// Each test starts the program with Start, as ASSERT_NO_FATAL_FAILURE(Start(...)), so that a
+// program that does not come up ends the test there.
 class RealProgram : public testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(session_.Ok()) << session_.Error(); }
+
     void Start(const std::vector<std::string>& args)
     {
-        ASSERT_TRUE(session_.Ok()) << "Xvfb did not start (is the xvfb package installed?)";
         pid_ = session_.Spawn(ZANSO_BINARY, args);
-        ASSERT_GT(pid_, 0);
+        ASSERT_GT(pid_, 0) << session_.Error();
         ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
-        // The first column's outline is on screen once the view has been painted.
-        ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 3, VIEW_TOP + 10, GRID, 5000));
+        ASSERT_TRUE(session_.WaitPixel(window_, PAINTED_X, PAINTED_Y, GRID, 5000))
+            << "the view was not painted";
     }
 
     void TearDown() override
     {
         if (pid_ > 0) {
+            // A program whose window never appeared is ended by the wait's time-out.
             session_.RequestClose(window_);
             session_.WaitExit(pid_, 3000);
         }
@@ -81,7 +70,7 @@ protected:
 
 TEST_F(RealProgram, StartsWithItsTitleAndTheThreeMenuTitles)
 {
-    Start({});
+    ASSERT_NO_FATAL_FAILURE(Start({}));
     EXPECT_EQ(window_.title, "Zanso");
     e2e::Shot shot = session_.Capture(window_);
     // The menu bar shows three titles: three runs of dark text pixels separated by gaps.
@@ -114,7 +103,7 @@ TEST_F(RealProgram, StartsWithItsTitleAndTheThreeMenuTitles)
 TEST_F(RealProgram, ShowsTheMapNamedOnTheCommandLine)
 {
     std::string path = WriteMap("shown.map", 16, 16, {{0, 0, 44}, {2, 1, 44}});
-    Start({path});
+    ASSERT_NO_FATAL_FAILURE(Start({path}));
     EXPECT_EQ(window_.title, "Zanso  <shown.map>");
     e2e::Shot shot = session_.Capture(window_);
     auto at = [&](int contentX, int contentY) {
@@ -146,22 +135,22 @@ TEST_F(RealProgram, ScrollBarClicksMoveTheViewByItsGeometry)
     for (int column = 0; column < 400; column += 10) {
         cells.push_back({column, 0, 44});
     }
-    Start({WriteMap("large.map", 400, 400, cells)});
-    int viewWidth = window_.width - 2 * VIEW_LEFT - BAR;
-    int viewHeight = window_.height - VIEW_TOP - 2 - BAR;
-    int barY = VIEW_TOP + viewHeight + BAR / 2;
+    ASSERT_NO_FATAL_FAILURE(Start({WriteMap("large.map", 400, 400, cells)}));
+    int viewWidth = window_.width - 2 * VIEW_LEFT - SCROLL_BAR;
+    int viewHeight = window_.height - VIEW_TOP - VIEW_EDGE - SCROLL_BAR;
+    int barY = VIEW_TOP + viewHeight + SCROLL_BAR / 2;
 
     e2e::Shot shot = session_.Capture(window_);
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), 3);
 
     // The right arrow scrolls by one pixel.
-    session_.Click(window_, VIEW_LEFT + viewWidth - BAR / 2, barY);
+    session_.Click(window_, VIEW_LEFT + viewWidth - SCROLL_BAR / 2, barY);
     ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 2, VIEW_TOP + 3 + 8, GRID, 2000));
     shot = session_.Capture(window_);
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), 2);
 
     // The page area right of the thumb scrolls by one client width.
-    session_.Click(window_, VIEW_LEFT + viewWidth - BAR - 10, barY);
+    session_.Click(window_, VIEW_LEFT + viewWidth - SCROLL_BAR - 10, barY);
     int scroll = 1 + viewWidth;
     int expectedLeft = (scroll + 159) / 160 * 160 + 3 - scroll;
     EXPECT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 1, VIEW_TOP + 3 + 8, WHITE, 2000));
@@ -169,7 +158,7 @@ TEST_F(RealProgram, ScrollBarClicksMoveTheViewByItsGeometry)
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft);
 
     // The left arrow steps back by one pixel.
-    session_.Click(window_, VIEW_LEFT + BAR / 2, barY);
+    session_.Click(window_, VIEW_LEFT + SCROLL_BAR / 2, barY);
     EXPECT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + expectedLeft + 2, VIEW_TOP + 3 + 8, WHITE, 2000));
     shot = session_.Capture(window_);
     EXPECT_EQ(FirstWhiteChipLeft(shot, viewWidth), expectedLeft + 1);
@@ -178,7 +167,7 @@ TEST_F(RealProgram, ScrollBarClicksMoveTheViewByItsGeometry)
 
 TEST_F(RealProgram, ResizingLaysTheViewOutAgain)
 {
-    Start({});
+    ASSERT_NO_FATAL_FAILURE(Start({}));
     session_.Resize(window_, 600, 500);
     // The view now reaches the new bottom-right corner, black beyond the map's content.
     ASSERT_TRUE(session_.WaitPixel(window_, 600 - VIEW_LEFT - 5, 500 - 2 - 5, BLACK, 3000));
@@ -195,7 +184,7 @@ TEST_F(RealProgram, ResizingLaysTheViewOutAgain)
 
 TEST_F(RealProgram, ClosingTheWindowEndsTheProgramWithExitCodeZero)
 {
-    Start({});
+    ASSERT_NO_FATAL_FAILURE(Start({}));
     session_.RequestClose(window_);
     EXPECT_EQ(session_.WaitExit(pid_, 5000), 0);
     pid_ = -1;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/e2e/x11_harness.h"
-#include "tests/map_bytes.h"
+#include "tests/support/map_files.h"
 
 namespace {
 
@@ -44,10 +44,10 @@ Property ReadProperty(Display* display, unsigned long window, const char* name)
 TEST(RealProgramTitle, InvalidUtf8InTheFileNameShowsAsReplacementCharacters)
 {
     e2e::XSession session;
-    ASSERT_TRUE(session.Ok()) << "Xvfb did not start (is the xvfb package installed?)";
-    std::string path = testmap::WriteMap(testing::TempDir(), "bad\xff\xfe\xc3\x28name.map", 16, 16, {});
+    ASSERT_TRUE(session.Ok()) << session.Error();
+    std::string path = testmap::WriteMap("bad\xff\xfe\xc3\x28name.map", 16, 16, {});
     pid_t pid = session.Spawn(ZANSO_BINARY, {path});
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(pid, 0) << session.Error();
     e2e::WindowInfo window;
     ASSERT_TRUE(session.WaitWindow("Zanso  <", 10000, &window)) << "no window named the file";
 

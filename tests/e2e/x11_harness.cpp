@@ -3,20 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/processes.h"
 
 namespace e2e {
 
@@ -27,32 +21,16 @@ Display* Dpy(void* display)
     return static_cast<Display*>(display);
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 void SleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-pid_t SpawnQuiet(const std::string& program, const std::vector<std::string>& args)
+// A window can go away between being listed and being asked about; that is an answer, not a
+// reason to end the process as Xlib's default handler does.
+int IgnoreXError(Display*, XErrorEvent*)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    return 0;
 }
 
 std::string WindowTitle(Display* display, Window window)
@@ -163,64 +141,57 @@ bool Shot::SavePng(const std::string& path) const
 
 XSession::XSession(int width, int height)
 {
-    int number = 90;
-    while (Exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-           Exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        number++;
-    }
-    name_ = std::string(":").append(std::to_string(number));
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = SpawnQuiet("Xvfb", {name_, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
-    if (server_ < 0) {
+    if (!server_.Start(width, height, &error_)) {
         return;
     }
-    for (int i = 0; i < 200 && display_ == nullptr; i++) {
-        if (Exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-            display_ = XOpenDisplay(name_.c_str());
-        }
-        if (display_ == nullptr) {
-            SleepMs(25);
-        }
+    display_ = XOpenDisplay(server_.Display().c_str());
+    if (display_ == nullptr) {
+        error_ = "Xvfb came up on " + server_.Display() + " but does not take a connection";
+        server_.Stop();
+        return;
     }
-    setenv("DISPLAY", name_.c_str(), 1);
+    XSetErrorHandler(IgnoreXError);
 }
 
 XSession::~XSession()
 {
+    for (pid_t pid : programs_) {
+        support::Stop(pid, 2000);
+    }
     if (display_ != nullptr) {
         XCloseDisplay(Dpy(display_));
-    }
-    if (server_ > 0) {
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
     }
 }
 
 pid_t XSession::Spawn(const std::string& program, const std::vector<std::string>& args)
 {
-    return SpawnQuiet(program, args);
+    if (display_ == nullptr) {
+        return -1;
+    }
+    pid_t pid = support::Spawn(program, args, &error_);
+    if (pid > 0) {
+        programs_.push_back(pid);
+    }
+    return pid;
 }
 
 int XSession::WaitExit(pid_t pid, int timeoutMs)
 {
-    double deadline = NowMs() + timeoutMs;
-    while (NowMs() < deadline) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        SleepMs(10);
+    auto known = std::find(programs_.begin(), programs_.end(), pid);
+    if (pid <= 0 || known == programs_.end()) {
+        return -1;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    programs_.erase(known);
+    return support::WaitExit(pid, timeoutMs);
 }
 
 std::vector<WindowInfo> XSession::FindWindows(const std::string& titlePrefix)
 {
     std::vector<WindowInfo> found;
     Display* display = Dpy(display_);
+    if (display == nullptr) {
+        return found;
+    }
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) {
@@ -247,7 +218,7 @@ bool XSession::Refresh(WindowInfo* window)
 {
     Display* display = Dpy(display_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window->id, &attributes)) {
+    if (display == nullptr || window->id == 0 || !XGetWindowAttributes(display, window->id, &attributes)) {
         return false;
     }
     Window child;
@@ -262,6 +233,9 @@ bool XSession::Refresh(WindowInfo* window)
 
 bool XSession::WaitWindow(const std::string& titlePrefix, int timeoutMs, WindowInfo* found)
 {
+    if (display_ == nullptr) {
+        return false;
+    }
     double deadline = NowMs() + timeoutMs;
     do {
         for (const WindowInfo& window : FindWindows(titlePrefix)) {
@@ -279,6 +253,9 @@ Shot XSession::Capture(const WindowInfo& window)
 {
     Shot shot;
     Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return shot;
+    }
     XImage* image = XGetImage(display, window.id, 0, 0, window.width, window.height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         return shot;
@@ -298,6 +275,9 @@ Shot XSession::Capture(const WindowInfo& window)
 bool XSession::WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs)
 {
     Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return false;
+    }
     double deadline = NowMs() + timeoutMs;
     do {
         XImage* image = XGetImage(display, window.id, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -315,6 +295,9 @@ bool XSession::WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, i
 
 void XSession::Click(const WindowInfo& window, int x, int y)
 {
+    if (display_ == nullptr) {
+        return;
+    }
     std::string command = "xdotool mousemove --sync " + std::to_string(window.x + x) + " " +
                           std::to_string(window.y + y) + " click 1";
     if (std::system(command.c_str()) != 0) {
@@ -324,6 +307,9 @@ void XSession::Click(const WindowInfo& window, int x, int y)
 
 void XSession::Resize(const WindowInfo& window, int width, int height)
 {
+    if (display_ == nullptr || window.id == 0) {
+        return;
+    }
     XResizeWindow(Dpy(display_), window.id, (unsigned)width, (unsigned)height);
     XSync(Dpy(display_), False);
 }
@@ -331,6 +317,9 @@ void XSession::Resize(const WindowInfo& window, int width, int height)
 void XSession::RequestClose(const WindowInfo& window)
 {
     Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return;
+    }
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window.id;
@@ -344,6 +333,9 @@ void XSession::RequestClose(const WindowInfo& window)
 
 void XSession::Sync()
 {
+    if (display_ == nullptr) {
+        return;
+    }
     XSync(Dpy(display_), False);
 }
 

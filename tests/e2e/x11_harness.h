@@ -1,6 +1,7 @@
 // A private X server and the real program under it, for the end-to-end tests and the start-up
-// benchmark: starts Xvfb on a free display, starts the program, finds its windows, reads
-// their pixels and drives them like a user.
+// benchmark: starts Xvfb on a display of its own, starts the program, finds its windows, reads
+// their pixels and drives them like a user. Every call is safe on a session that did not come
+// up; it then finds nothing and waits for nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/support/xvfb.h"
 
 namespace e2e {
 
@@ -34,11 +37,16 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool Ok() const { return display_ != nullptr; }
-    const std::string& DisplayName() const { return name_; }
+    // Why the session did not come up, in one line; empty when it did.
+    const std::string& Error() const { return error_; }
+    const std::string& DisplayName() const { return server_.Display(); }
 
-    // Starts a program with the session's DISPLAY; returns its pid or -1.
+    // Starts a program with the session's DISPLAY; returns its pid, or -1 with the reason in
+    // Error().
     pid_t Spawn(const std::string& program, const std::vector<std::string>& args);
-    // Waits for the process to end; returns its exit code, or -1 on a time-out or a signal.
+    // Waits for a process this session started to end; returns its exit code, or -1 on a
+    // time-out (the process is then killed) or a signal. Any other pid is refused with -1 and
+    // nothing is signalled.
     int WaitExit(pid_t pid, int timeoutMs);
 
     // The top-level windows whose title starts with the prefix.
@@ -58,9 +66,10 @@ public:
     void Sync();
 
 private:
-    std::string name_;
-    pid_t server_ = -1;
+    support::Xvfb server_;
     void* display_ = nullptr;
+    std::string error_;
+    std::vector<pid_t> programs_;  // started here and not yet waited for
 };
 
 // Milliseconds on a monotonic clock.

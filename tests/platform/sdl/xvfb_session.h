@@ -8,24 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/xvfb.h"
+
 namespace sdltest {
 
 class XvfbSession {
 public:
-    XvfbSession() = default;
-    ~XvfbSession() { Stop(); }
-    XvfbSession(const XvfbSession&) = delete;
-    XvfbSession& operator=(const XvfbSession&) = delete;
-
-    // Starts Xvfb on a free display and points DISPLAY at it; false with the reason.
-    bool Start(int width, int height, std::string* error);
+    // Starts Xvfb on a display of its own and points DISPLAY at it; false with the reason.
+    bool Start(int width, int height, std::string* error) { return server_.Start(width, height, error); }
     // Stops the server; also done by the destructor, and by the kernel should the test die.
-    void Stop();
-    const std::string& Display() const { return display_; }
+    void Stop() { server_.Stop(); }
+    const std::string& Display() const { return server_.Display(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    support::Xvfb server_;
 };
 
 // Runs a shell command under the session's DISPLAY; its standard output, and its exit code in

@@ -1,12 +1,10 @@
 // Writing map files for tests and benchmarks, byte by byte in the file format.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch.h"
 
 namespace testmap {
 
@@ -31,17 +29,12 @@ inline std::vector<unsigned char> MapBytes(int width, int height, const std::vec
     return bytes;
 }
 
-// Writes a map file named `name` into a folder of this process's own under `folder`, since
-// tests run in parallel processes; returns its path.
-inline std::string WriteMap(const std::string& folder, const std::string& name, int width, int height,
-                            const std::vector<MapCell>& cells)
+// Writes a map file named `name` into this process's scratch folder and returns its path.
+inline std::string WriteMap(const std::string& name, int width, int height, const std::vector<MapCell>& cells)
 {
-    std::string own = folder + "zanso-" + std::to_string(getpid()) + "/";
-    mkdir(own.c_str(), 0700);
-    std::string path = own + name;
     std::vector<unsigned char> bytes = MapBytes(width, height, cells);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    std::string path = support::ProcessScratch().Path(name);
+    support::PutFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
 }
 
