@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/document/document_fixture.h"
+#include "tests/support/processes.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -76,34 +78,13 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        char pattern[] = "/tmp/zanso-map-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-        DocumentTest::TearDown();
+        ASSERT_TRUE(scratch_.Ok()) << "cannot make a scratch folder";
+        folder_ = scratch_.Path();
     }
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     void Use(const std::string& path) { snprintf(CurrentPath, sizeof(CurrentPath), "%s", path.c_str()); }
-
-    static void Put(const std::string& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-    }
-
-    static std::string Get(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
     // Names in the folder, to see that a failed save leaves no new file behind.
     std::vector<std::string> Entries() const
@@ -125,6 +106,7 @@ protected:
         Cell(15, 15) = 9;
     }
 
+    support::ScratchFolder scratch_{"zanso-map"};
     std::string folder_;
 };
 
@@ -133,7 +115,7 @@ TEST_F(MapFileTest, SixteenBySixteenMapIs270BytesInTheFileFormat)
     PaintSample();
     Use(Path("a.map"));
     ASSERT_TRUE(SaveMapFile());
-    std::string bytes = Get(Path("a.map"));
+    std::string bytes = support::GetFile(Path("a.map"));
     ASSERT_EQ(bytes.size(), 270u);
     EXPECT_EQ(bytes.substr(0, 14), Header(16, 16));
     EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 1);
@@ -146,7 +128,7 @@ TEST_F(MapFileTest, SixteenBySixteenMapIs270BytesInTheFileFormat)
 TEST_F(MapFileTest, LoadingAndSavingAgainGivesTheSameFileUpToItsLastRow)
 {
     std::string original = MapBytes(37, 21);
-    Put(Path("in.map"), original + "trailing bytes");
+    support::PutFile(Path("in.map"), original + "trailing bytes");
     Use(Path("in.map"));
     ASSERT_TRUE(LoadMapFile());
     EXPECT_EQ(MapWidth, 37);
@@ -154,7 +136,7 @@ TEST_F(MapFileTest, LoadingAndSavingAgainGivesTheSameFileUpToItsLastRow)
     EXPECT_EQ(UndoTop, -1);  // the cells read from the file are not recorded
     Use(Path("out.map"));
     ASSERT_TRUE(SaveMapFile());
-    EXPECT_EQ(Get(Path("out.map")), original);
+    EXPECT_EQ(support::GetFile(Path("out.map")), original);
 }
 
 TEST_F(MapFileTest, SmallFileOverLargerMapKeepsTheHiddenCells)
@@ -165,7 +147,7 @@ TEST_F(MapFileTest, SmallFileOverLargerMapKeepsTheHiddenCells)
     Cell(10, 0) = 7;  // outside: kept
     Cell(0, 5) = 8;   // outside: kept
     SelectionMask[29 * MAP_MAX_SIDE + 29] = 1;
-    Put(Path("small.map"), Header(10, 5) + std::string(50, '\0'));
+    support::PutFile(Path("small.map"), Header(10, 5) + std::string(50, '\0'));
     Use(Path("small.map"));
     ASSERT_TRUE(LoadMapFile());
     EXPECT_EQ(MapWidth, 10);
@@ -187,7 +169,7 @@ TEST_F(MapFileTest, SmallFileOverLargerMapKeepsTheHiddenCells)
 TEST_F(MapFileTest, FileEndingInsideTheCellsLoadsWithTheRestEmpty)
 {
     Cell(4, 0) = 3;
-    Put(Path("short.map"), Header(8, 8) + std::string("\x01\x02\x03", 3));
+    support::PutFile(Path("short.map"), Header(8, 8) + std::string("\x01\x02\x03", 3));
     Use(Path("short.map"));
     ASSERT_TRUE(LoadMapFile());
     EXPECT_EQ(Cell(0, 0), 1);
@@ -196,7 +178,7 @@ TEST_F(MapFileTest, FileEndingInsideTheCellsLoadsWithTheRestEmpty)
     EXPECT_EQ(Cell(4, 0), 0);
     EXPECT_EQ(Cell(7, 7), 0);
 
-    Put(Path("empty.map"), Header(0, 0));
+    support::PutFile(Path("empty.map"), Header(0, 0));
     Use(Path("empty.map"));
     ASSERT_TRUE(LoadMapFile());
     EXPECT_EQ(MapWidth, 0);
@@ -234,9 +216,9 @@ TEST_F(MapFileTest, RefusedFilesChangeNothing)
     ClipGrid[4] = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Put(Path("bad.map"), c.bytes + std::string(400, '\x07'));
+        support::PutFile(Path("bad.map"), c.bytes + std::string(400, '\x07'));
         if (c.bytes.size() < MAP_FILE_HEADER_SIZE) {
-            Put(Path("bad.map"), c.bytes);
+            support::PutFile(Path("bad.map"), c.bytes);
         }
         Use(Path("bad.map"));
         Snapshot before;
@@ -278,7 +260,7 @@ TEST_F(MapFileTest, CaptionNamesTheFileAfterItsLastSeparator)
 TEST_F(MapFileTest, FailedWriteLeavesThePreviousFileIntact)
 {
     std::string old = MapBytes(16, 16);
-    Put(Path("keep.map"), old);
+    support::PutFile(Path("keep.map"), old);
     Use(Path("keep.map"));
     MapWidth = MapHeight = 40;
     PaintSample();
@@ -287,19 +269,19 @@ TEST_F(MapFileTest, FailedWriteLeavesThePreviousFileIntact)
         KernelFailWritesAfter(budget);
         EXPECT_FALSE(SaveMapFile());
         KernelFailWritesAfter(-1);
-        EXPECT_EQ(Get(Path("keep.map")), old);
+        EXPECT_EQ(support::GetFile(Path("keep.map")), old);
         EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
     }
     // With room enough the same save succeeds.
     KernelFailWritesAfter(14 + 40 * 40);
     EXPECT_TRUE(SaveMapFile());
-    EXPECT_EQ(Get(Path("keep.map")).size(), 14u + 40 * 40);
+    EXPECT_EQ(support::GetFile(Path("keep.map")).size(), 14u + 40 * 40);
 }
 
 TEST_F(MapFileTest, SaveRefusesReadOnlyTargetsFoldersAndMissingFolders)
 {
     PaintSample();
-    Put(Path("ro.map"), "old");
+    support::PutFile(Path("ro.map"), "old");
     ASSERT_EQ(chmod(Path("ro.map").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(Path("dir.map").c_str(), 0755), 0);
     for (std::string path : {Path("ro.map"), Path("dir.map"), Path("none/x.map")}) {
@@ -307,7 +289,7 @@ TEST_F(MapFileTest, SaveRefusesReadOnlyTargetsFoldersAndMissingFolders)
         Use(path);
         EXPECT_FALSE(SaveMapFile());
     }
-    EXPECT_EQ(Get(Path("ro.map")), "old");
+    EXPECT_EQ(support::GetFile(Path("ro.map")), "old");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dir.map", "ro.map"}));
 }
 
@@ -316,12 +298,12 @@ TEST_F(MapFileTest, SaveKeepsPermissionsAndWritesThroughSymbolicLinks)
     PaintSample();
     ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
     std::string file = Path("real/level.map");
-    Put(file, "old");
+    support::PutFile(file, "old");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     ASSERT_EQ(symlink(file.c_str(), Path("link.map").c_str()), 0);
     Use(Path("link.map"));
     ASSERT_TRUE(SaveMapFile());
-    EXPECT_EQ(Get(file).size(), 270u);
+    EXPECT_EQ(support::GetFile(file).size(), 270u);
     struct stat status;
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -336,22 +318,12 @@ TEST_F(MapFileTest, SaveWritesInPlaceWhenTheFolderTakesNoNewFile)
 {
     PaintSample();
     std::string file = Path("shared.map");
-    Put(file, "old");
+    support::PutFile(file, "old");
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
     Use(file);
-    pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(100);
-        }
-        _exit(SaveMapFile() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Get(file).size(), 270u);
+    EXPECT_EQ(support::RunAsOtherUser([] { return SaveMapFile() ? 0 : 1; }), 0);
+    EXPECT_EQ(support::GetFile(file).size(), 270u);
 }
 
 // A genuinely full file system: a tiny tmpfs in a mount namespace of this test process.
@@ -362,16 +334,16 @@ TEST_F(MapFileTest, SaveOnAFullFileSystemLeavesThePreviousFileIntact)
         GTEST_SKIP() << "no private tmpfs can be mounted here";
     }
     std::string old = MapBytes(16, 16);
-    Put(Path("keep.map"), old);
+    support::PutFile(Path("keep.map"), old);
     Use(Path("keep.map"));
     MapWidth = MapHeight = 400;
     PaintSample();
     EXPECT_FALSE(SaveMapFile());
-    EXPECT_EQ(Get(Path("keep.map")), old);
+    EXPECT_EQ(support::GetFile(Path("keep.map")), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
     MapWidth = MapHeight = 100;
     EXPECT_TRUE(SaveMapFile());
-    EXPECT_EQ(Get(Path("keep.map")).size(), 14u + 100 * 100);
+    EXPECT_EQ(support::GetFile(Path("keep.map")).size(), 14u + 100 * 100);
     umount(folder_.c_str());
 }
 

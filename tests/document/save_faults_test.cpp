@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/document/document_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -37,17 +38,8 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        char pattern[] = "/tmp/zanso-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-        DocumentTest::TearDown();
+        ASSERT_TRUE(scratch_.Ok()) << "cannot make a scratch folder";
+        folder_ = scratch_.Path();
     }
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -60,18 +52,6 @@ protected:
         MapWidth = width;
         MapHeight = height;
         memset(MapGrid, value, sizeof(MapGrid));
-    }
-
-    static void Put(const std::string& path, const std::string& content)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-    }
-
-    static std::string Get(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // Names in the folder that start with `prefix`.
@@ -111,6 +91,7 @@ protected:
         return WEXITSTATUS(status) == 0 ? 1 : 0;
     }
 
+    support::ScratchFolder scratch_{"zanso-save"};
     std::string folder_;
 };
 
@@ -121,18 +102,18 @@ TEST_F(SaveFaultTest, LeftoversOfInterruptedSavesNeitherBlockASaveNorPileUp)
 {
     for (int count : {100, 1000}) {
         SCOPED_TRACE(count);
-        Put(Path("level.map"), UniformMapBytes(16, 16, 1));
+        support::PutFile(Path("level.map"), UniformMapBytes(16, 16, 1));
         for (int n = 0; n < count; n++) {
             char name[64];
             snprintf(name, sizeof(name), n % 2 ? "level.map.~zanso%d" : "level.map.~zanso%016x", n);
-            Put(Path(name), std::string(n % 7, 'x'));
+            support::PutFile(Path(name), std::string(n % 7, 'x'));
         }
-        Put(Path("other.map.~zanso5"), "another target's");
-        Put(Path("level.map.notes"), "not ours");
+        support::PutFile(Path("other.map.~zanso5"), "another target's");
+        support::PutFile(Path("level.map.notes"), "not ours");
         Use(Path("level.map"));
         Fill(40, 30, 7);
         ASSERT_TRUE(SaveMapFile());
-        EXPECT_EQ(Get(Path("level.map")), UniformMapBytes(40, 30, 7));
+        EXPECT_EQ(support::GetFile(Path("level.map")), UniformMapBytes(40, 30, 7));
         EXPECT_EQ(Entries(), (std::vector<std::string>{"level.map", "level.map.notes", "other.map.~zanso5"}));
     }
 }
@@ -156,7 +137,7 @@ TEST_P(KilledSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole)
     KernelDisableUnnamedFiles(!GetParam());
     constexpr int ROUNDS = 240;
     std::string target = Path("level.map");
-    Put(target, UniformMapBytes(400, 400, 200));
+    support::PutFile(target, UniformMapBytes(400, 400, 200));
     Use(target);
 
     // How long a whole save takes here, so that the kills are spread over all of it.
@@ -173,7 +154,7 @@ TEST_P(KilledSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole)
     std::uniform_int_distribution<long long> delay(0, saveMicros + saveMicros / 5);
 
     int oldCount = 0, newCount = 0, mixedCount = 0, mostLeftovers = 0;
-    std::string old = Get(target);
+    std::string old = support::GetFile(target);
     for (int round = 0; round < ROUNDS; round++) {
         unsigned char value = static_cast<unsigned char>(round % 199 + 1);
         std::string fresh = UniformMapBytes(400, 400, value);
@@ -192,7 +173,7 @@ TEST_P(KilledSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole)
             ASSERT_EQ(WEXITSTATUS(status), 0) << "an uninterrupted save failed in round " << round;
         }
 
-        std::string now = Get(target);
+        std::string now = support::GetFile(target);
         if (now == old) {
             oldCount++;
         } else if (now == fresh) {
@@ -218,7 +199,7 @@ TEST_P(KilledSaveTest, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole)
     // A save that runs to the end clears what the interrupted ones left.
     Fill(400, 400, 3);
     ASSERT_TRUE(SaveMapFile());
-    EXPECT_EQ(Get(target), UniformMapBytes(400, 400, 3));
+    EXPECT_EQ(support::GetFile(target), UniformMapBytes(400, 400, 3));
     EXPECT_EQ(Entries(), std::vector<std::string>{"level.map"});
 }
 
@@ -239,7 +220,7 @@ TEST_F(SaveFaultTest, InPlaceSaveOnAFullDiskLeavesThePreviousFileByteForByte)
     std::string file = Path("shared.map");
     std::string old = UniformMapBytes(20, 30, 9);
     ASSERT_EQ(old.size(), 614u);
-    Put(file, old);
+    support::PutFile(file, old);
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
     Use(file);
@@ -248,16 +229,16 @@ TEST_F(SaveFaultTest, InPlaceSaveOnAFullDiskLeavesThePreviousFileByteForByte)
 
     Fill(400, 400, 5);
     EXPECT_EQ(SaveInChild(uid), 0);
-    EXPECT_EQ(Get(file), old);
+    EXPECT_EQ(support::GetFile(file), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"shared.map"});
 
     Fill(100, 100, 6);
     EXPECT_EQ(SaveInChild(uid), 1);
-    EXPECT_EQ(Get(file), UniformMapBytes(100, 100, 6));
+    EXPECT_EQ(support::GetFile(file), UniformMapBytes(100, 100, 6));
     // A smaller map written in place leaves nothing of the larger one after it.
     Fill(10, 10, 4);
     EXPECT_EQ(SaveInChild(uid), 1);
-    EXPECT_EQ(Get(file), UniformMapBytes(10, 10, 4));
+    EXPECT_EQ(support::GetFile(file), UniformMapBytes(10, 10, 4));
     umount(folder_.c_str());
 }
 
@@ -279,7 +260,7 @@ TEST_F(SaveFaultTest, SaveThroughADanglingLinkWritesTheFileItNames)
     struct stat status;
     ASSERT_EQ(lstat(Path("link.map").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
-    EXPECT_EQ(Get(Path("real/level.map")), UniformMapBytes(16, 16, 2));
+    EXPECT_EQ(support::GetFile(Path("real/level.map")), UniformMapBytes(16, 16, 2));
     EXPECT_EQ(std::filesystem::directory_iterator(Path("real"))->path().filename(), "level.map");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.map", "real"}));
 }

@@ -56,6 +56,11 @@ void Stop(pid_t child)
     }
     support::Signal(child, SIGKILL);
 }
+void Kill(pid_t saver)
+{
+    ASSERT_GT(saver, 0);
+    kill(saver, SIGKILL);
+}
 CODE
 cat >"$folder/checked.sh" <<'CODE'
 sleep 5 &

@@ -297,14 +297,7 @@ std::vector<uint32_t> PaintRandomly(const Chips& chips, unsigned seed, int bits,
     gdi::Surface surface{frame.data(), W, H, W};
     HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, visible);
     // Bits the program never sees start black.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = W;
-    info.bmiHeader.biHeight = H;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HBITMAP bitmap = support::MakeDib(W, H, bits);
     HDC off = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(off, bitmap);
     DrawRandomly(off, chips, seed, [&] {

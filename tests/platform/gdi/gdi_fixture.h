@@ -8,20 +8,11 @@
 
 #include <string>
 
+#include "tests/support/dib.h"
+
 namespace gditest {
 
-inline HBITMAP MakeDib(int width, int height, int bits, void** pixels = nullptr)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = (WORD)bits;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* unused = nullptr;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, pixels != nullptr ? pixels : &unused, nullptr, 0);
-}
+using support::MakeDib;
 
 struct DibDc {
     DibDc(int w, int h, int bits = 24) : width(w), height(h)

@@ -10,7 +10,7 @@
 
 namespace {
 
-using KernelFiles = ScratchFolder;
+using KernelFiles = ScratchTest;
 
 HANDLE OpenForRead(const std::string& path)
 {
@@ -56,24 +56,24 @@ TEST_F(KernelFiles, DispositionsCreateTruncateAndRefuseAsDocumented)
     EXPECT_EQ(OpenForWrite(path, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
 
-    Put(path, "old content");
+    PutFile(path, "old content");
     h = OpenForWrite(path, OPEN_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(h);
-    EXPECT_EQ(Get(path), "old content");
+    EXPECT_EQ(GetFile(path), "old content");
 
     h = OpenForWrite(path, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(h);
-    EXPECT_EQ(Get(path), "");
+    EXPECT_EQ(GetFile(path), "");
 
-    Put(path, "again");
+    PutFile(path, "again");
     h = OpenForWrite(path, TRUNCATE_EXISTING);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
-    EXPECT_EQ(Get(path), "");
+    EXPECT_EQ(GetFile(path), "");
     EXPECT_EQ(OpenForWrite(Path("none"), TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
@@ -112,7 +112,7 @@ TEST_F(KernelFiles, FoldersAndPipesAreNotOpenedAsFiles)
 TEST_F(KernelFiles, ReadOnlyFileRefusesWritingForRootToo)
 {
     std::string path = Path("ro.map");
-    Put(path, "keep me");
+    PutFile(path, "keep me");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     for (DWORD disposition :
          {DWORD(OPEN_EXISTING), DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS), DWORD(TRUNCATE_EXISTING)}) {
@@ -120,7 +120,7 @@ TEST_F(KernelFiles, ReadOnlyFileRefusesWritingForRootToo)
         EXPECT_EQ(OpenForWrite(path, disposition), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
-    EXPECT_EQ(Get(path), "keep me");
+    EXPECT_EQ(GetFile(path), "keep me");
     HANDLE in = OpenForRead(path);
     EXPECT_NE(in, INVALID_HANDLE_VALUE);
     CloseHandle(in);
@@ -128,8 +128,8 @@ TEST_F(KernelFiles, ReadOnlyFileRefusesWritingForRootToo)
 
 TEST_F(KernelFiles, ClosedStaleAndForeignHandlesAreRefused)
 {
-    Put(Path("first"), "first");
-    Put(Path("second"), "second");
+    PutFile(Path("first"), "first");
+    PutFile(Path("second"), "second");
     HANDLE first = OpenForRead(Path("first"));
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(CloseHandle(first));
@@ -172,7 +172,7 @@ TEST_F(KernelFiles, ClosedStaleAndForeignHandlesAreRefused)
 
 TEST_F(KernelFiles, BuffersCountsAndAccessAreChecked)
 {
-    Put(Path("f"), "data");
+    PutFile(Path("f"), "data");
     HANDLE in = OpenForRead(Path("f"));
     ASSERT_NE(in, INVALID_HANDLE_VALUE);
     char buffer[4];
@@ -198,7 +198,7 @@ TEST_F(KernelFiles, BuffersCountsAndAccessAreChecked)
     EXPECT_FALSE(WriteFile(out, nullptr, 3, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
     CloseHandle(out);
-    EXPECT_EQ(Get(Path("g")), "");
+    EXPECT_EQ(GetFile(Path("g")), "");
 }
 
 TEST_F(KernelFiles, WriteToFullDeviceFailsWithDiskFull)
@@ -227,7 +227,7 @@ TEST_F(KernelFiles, WriteBudgetSimulatesFullFileSystem)
     KernelFailWritesAfter(-1);
     EXPECT_TRUE(WriteFile(out, "!", 1, &written, nullptr));
     CloseHandle(out);
-    EXPECT_EQ(Get(Path("budget")), "abcde!");
+    EXPECT_EQ(GetFile(Path("budget")), "abcde!");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using KernelNames = ScratchFolder;
+using KernelNames = ScratchTest;
 
 mode_t ModeOf(const std::string& path)
 {
@@ -21,11 +21,11 @@ mode_t ModeOf(const std::string& path)
 
 TEST_F(KernelNames, AttributesNameFoldersReadOnlyAndNormalFiles)
 {
-    Put(Path("normal"), "x");
-    Put(Path("ro"), "x");
+    PutFile(Path("normal"), "x");
+    PutFile(Path("ro"), "x");
     ASSERT_EQ(chmod(Path("ro").c_str(), 0444), 0);
     // The owner's write bit alone decides: others' bits do not make a file writable.
-    Put(Path("group-writable"), "x");
+    PutFile(Path("group-writable"), "x");
     ASSERT_EQ(chmod(Path("group-writable").c_str(), 0466), 0);
     ASSERT_EQ(symlink(Path("ro").c_str(), Path("link-to-ro").c_str()), 0);
 
@@ -41,7 +41,7 @@ TEST_F(KernelNames, AttributesNameFoldersReadOnlyAndNormalFiles)
 TEST_F(KernelNames, ReadOnlyAttributeReadsTheSameForAnotherUser)
 {
     std::string path = Path("ro");
-    Put(path, "x");
+    PutFile(path, "x");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
     int status = RunAsOtherUser([&] {
@@ -57,25 +57,25 @@ TEST_F(KernelNames, ReadOnlyAttributeReadsTheSameForAnotherUser)
 
 TEST_F(KernelNames, MoveReplacesOnlyWhenAskedAndNeverAReadOnlyFile)
 {
-    Put(Path("from"), "new");
-    Put(Path("to"), "old");
+    PutFile(Path("from"), "new");
+    PutFile(Path("to"), "old");
     EXPECT_FALSE(MoveFileExA(Path("from").c_str(), Path("to").c_str(), 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(Get(Path("to")), "old");
+    EXPECT_EQ(GetFile(Path("to")), "old");
 
     EXPECT_TRUE(MoveFileExA(Path("from").c_str(), Path("to").c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(Get(Path("to")), "new");
+    EXPECT_EQ(GetFile(Path("to")), "new");
     EXPECT_EQ(GetFileAttributesA(Path("from").c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_TRUE(MoveFileExA(Path("to").c_str(), Path("fresh").c_str(), MOVEFILE_WRITE_THROUGH));
-    EXPECT_EQ(Get(Path("fresh")), "new");
+    EXPECT_EQ(GetFile(Path("fresh")), "new");
 
-    Put(Path("from"), "new");
-    Put(Path("ro"), "old");
+    PutFile(Path("from"), "new");
+    PutFile(Path("ro"), "old");
     ASSERT_EQ(chmod(Path("ro").c_str(), 0444), 0);
     EXPECT_FALSE(MoveFileExA(Path("from").c_str(), Path("ro").c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(Get(Path("ro")), "old");
+    EXPECT_EQ(GetFile(Path("ro")), "old");
 
     EXPECT_FALSE(MoveFileExA(Path("nothing").c_str(), Path("x").c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -85,15 +85,15 @@ TEST_F(KernelNames, ReplaceKeepsModeAndWritesThroughSymbolicLinks)
 {
     ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
     std::string file = Path("real/level.map");
-    Put(file, "old");
+    PutFile(file, "old");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     ASSERT_EQ(symlink(file.c_str(), Path("link.map").c_str()), 0);
-    Put(Path("real/replacement"), "new");
+    PutFile(Path("real/replacement"), "new");
     ASSERT_EQ(chmod(Path("real/replacement").c_str(), 0666), 0);
 
     EXPECT_TRUE(ReplaceFileA(Path("link.map").c_str(), Path("real/replacement").c_str(), nullptr,
                              REPLACEFILE_WRITE_THROUGH, nullptr, nullptr));
-    EXPECT_EQ(Get(file), "new");
+    EXPECT_EQ(GetFile(file), "new");
     EXPECT_EQ(ModeOf(file), 0640u);
     struct stat link;
     ASSERT_EQ(lstat(Path("link.map").c_str(), &link), 0);
@@ -101,30 +101,30 @@ TEST_F(KernelNames, ReplaceKeepsModeAndWritesThroughSymbolicLinks)
     EXPECT_EQ(GetFileAttributesA(Path("real/replacement").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Neither a missing nor a read-only file is replaced, and both files stay as they were.
-    Put(Path("real/replacement"), "newer");
+    PutFile(Path("real/replacement"), "newer");
     EXPECT_FALSE(ReplaceFileA(Path("missing").c_str(), Path("real/replacement").c_str(), nullptr, 0, nullptr,
                               nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     EXPECT_FALSE(ReplaceFileA(file.c_str(), Path("real/replacement").c_str(), nullptr, 0, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNABLE_TO_REMOVE_REPLACED));
-    EXPECT_EQ(Get(file), "new");
-    EXPECT_EQ(Get(Path("real/replacement")), "newer");
+    EXPECT_EQ(GetFile(file), "new");
+    EXPECT_EQ(GetFile(Path("real/replacement")), "newer");
     for (const char* other : {"/dev/null", "/tmp"}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(ReplaceFileA(other, Path("real/replacement").c_str(), nullptr, 0, nullptr, nullptr));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
-    EXPECT_EQ(Get(Path("real/replacement")), "newer");
+    EXPECT_EQ(GetFile(Path("real/replacement")), "newer");
 }
 
 TEST_F(KernelNames, DeleteRemovesFilesButNotReadOnlyOnesOrFolders)
 {
-    Put(Path("f"), "x");
+    PutFile(Path("f"), "x");
     EXPECT_TRUE(DeleteFileA(Path("f").c_str()));
     EXPECT_FALSE(DeleteFileA(Path("f").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    Put(Path("ro"), "x");
+    PutFile(Path("ro"), "x");
     ASSERT_EQ(chmod(Path("ro").c_str(), 0444), 0);
     EXPECT_FALSE(DeleteFileA(Path("ro").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -134,7 +134,7 @@ TEST_F(KernelNames, DeleteRemovesFilesButNotReadOnlyOnesOrFolders)
 
 TEST_F(KernelNames, FinalPathFollowsLinksAndReportsTheRoomItNeeds)
 {
-    Put(Path("target"), "x");
+    PutFile(Path("target"), "x");
     ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
     char expected[PATH_MAX];
     ASSERT_NE(realpath(Path("target").c_str(), expected), nullptr);

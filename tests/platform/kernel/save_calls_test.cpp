@@ -7,13 +7,14 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "tests/platform/kernel/kernel_test_support.h"
 
 namespace {
 
-using KernelSaveCalls = ScratchFolder;
+using KernelSaveCalls = ScratchTest;
 
 bool WriteAll(HANDLE file, const std::string& bytes)
 {
@@ -31,7 +32,7 @@ TEST_F(KernelSaveCalls, TemporaryNewFileTakesItsNameOnlyWhenClosed)
     ASSERT_TRUE(WriteAll(file, "complete"));
     EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "the file was visible before it was closed";
     ASSERT_TRUE(CloseHandle(file));
-    EXPECT_EQ(Get(name), "complete");
+    EXPECT_EQ(GetFile(name), "complete");
 
     // The name is taken: refused at once, and refused at close when it was taken meanwhile.
     EXPECT_EQ(
@@ -43,10 +44,10 @@ TEST_F(KernelSaveCalls, TemporaryNewFileTakesItsNameOnlyWhenClosed)
         CreateFileA(other.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(WriteAll(file, "late"));
-    Put(other, "first");
+    PutFile(other, "first");
     EXPECT_FALSE(CloseHandle(file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(Get(other), "first");
+    EXPECT_EQ(GetFile(other), "first");
 
     // A process that dies before closing the file leaves nothing behind.
     pid_t child = fork();
@@ -65,27 +66,27 @@ TEST_F(KernelSaveCalls, TemporaryNewFileTakesItsNameOnlyWhenClosed)
 TEST_F(KernelSaveCalls, AllocationReservesWithoutChangingAndCutsWhenSmaller)
 {
     std::string name = Path("file");
-    Put(name, "0123456789");
+    PutFile(name, "0123456789");
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     FILE_ALLOCATION_INFO room = {};
     room.AllocationSize.QuadPart = 1 << 20;
     ASSERT_TRUE(SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room)));
-    EXPECT_EQ(Get(name), "0123456789");
+    EXPECT_EQ(GetFile(name), "0123456789");
     struct stat status;
     ASSERT_EQ(stat(name.c_str(), &status), 0);
     EXPECT_GE(status.st_blocks * 512, 1 << 20);
     // More than any disk holds is refused with the file as it was.
     room.AllocationSize.QuadPart = 1LL << 60;
     EXPECT_FALSE(SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room)));
-    EXPECT_EQ(Get(name), "0123456789");
+    EXPECT_EQ(GetFile(name), "0123456789");
     room.AllocationSize.QuadPart = 4;
     ASSERT_TRUE(SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room)));
-    EXPECT_EQ(Get(name), "0123");
+    EXPECT_EQ(GetFile(name), "0123");
     // SetEndOfFile cuts at the file pointer, here after two bytes written.
     ASSERT_TRUE(WriteAll(file, "ab"));
     ASSERT_TRUE(SetEndOfFile(file));
-    EXPECT_EQ(Get(name), "ab");
+    EXPECT_EQ(GetFile(name), "ab");
     EXPECT_FALSE(SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room) - 1));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     CloseHandle(file);
@@ -94,7 +95,7 @@ TEST_F(KernelSaveCalls, AllocationReservesWithoutChangingAndCutsWhenSmaller)
 TEST_F(KernelSaveCalls, FindFirstFileMatchesWin32WildcardsOnly)
 {
     for (const char* name : {"a.map", "a.map.~1", "a.map.~22", "b[1].map", "b1.map", "ab.map"}) {
-        Put(Path(name), "x");
+        PutFile(Path(name), "x");
     }
     ASSERT_EQ(mkdir(Path("a.map.~dir").c_str(), 0755), 0);
     struct Case {

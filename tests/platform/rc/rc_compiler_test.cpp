@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rc/compiler/rc_compiler_internal.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 using rc::compiler::CompileError;
@@ -19,29 +20,6 @@ namespace {
 constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_BORDER = 0x00800000,
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_POPUP = 0x80000000,
                    WS_SYSMENU = 0x00080000, DS_SETFONT = 0x40;
-
-// A scratch folder for scripts that name files.
-class Folder {
-public:
-    Folder()
-    {
-        char pattern[] = "/tmp/zanso-rc-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path path_;
-};
 
 Script Compile(const std::string& text, const fs::path& dir = "/nonexistent")
 {
@@ -195,14 +173,15 @@ TEST(RcCompiler, DialogExWithFontAndExtendedStyle)
 
 TEST(RcCompiler, PreprocessorIncludesConditionsAndMacros)
 {
-    Folder dir;
-    dir.Write("ids.h",
-              "#pragma once\n"
-              "#ifndef IDS_H\n"
-              "#define IDS_H\n"
-              "#define ID_BASE 40000\n"
-              "#define ID_NEXT (ID_BASE + 1)\n"
-              "#endif\n");
+    support::ScratchFolder dir("zanso-rc-test");
+    ASSERT_TRUE(dir.Ok());
+    support::PutFile(dir.Path("ids.h"),
+                     "#pragma once\n"
+                     "#ifndef IDS_H\n"
+                     "#define IDS_H\n"
+                     "#define ID_BASE 40000\n"
+                     "#define ID_NEXT (ID_BASE + 1)\n"
+                     "#endif\n");
     Script s = Compile(
         "#pragma code_page(65001)\n"
         "#include \"ids.h\"\n"
@@ -212,27 +191,28 @@ TEST(RcCompiler, PreprocessorIncludesConditionsAndMacros)
         "#else\n"
         "3 MENU BEGIN MENUITEM \"x\", ID_NEXT | 4 END\n"
         "#endif\n",
-        dir.path());
+        dir.Path());
     EXPECT_EQ(s.menus.at(0).items.at(0).id, 40005);
     ASSERT_EQ(s.inputs.size(), 1u);  // ids.h, read once
 }
 
 TEST(RcCompiler, PictureFilesAreEmbeddedWhole)
 {
-    Folder dir;
+    support::ScratchFolder dir("zanso-rc-test");
+    ASSERT_TRUE(dir.Ok());
     std::string bmp = "BM";
     bmp.resize(14 + 40 + 4, '\0');
     bmp[10] = 54;  // pixels after the headers
     bmp[14] = 40;  // BITMAPINFOHEADER
     bmp[28] = 24;  // bits per pixel
-    dir.Write("a.bmp", bmp);
+    support::PutFile(dir.Path("a.bmp"), bmp);
     std::string ico("\0\0\1\0\1\0", 6);
     std::string entry(16, '\0');
     entry[8] = 40;   // size of the image
     entry[12] = 22;  // its offset, after the directory
     ico += entry + std::string(40, '\0');
-    dir.Write("a.ico", ico);
-    Script s = Compile("9 BITMAP \"a.bmp\"\n10 ICON \"a.ico\"\n", dir.path());
+    support::PutFile(dir.Path("a.ico"), ico);
+    Script s = Compile("9 BITMAP \"a.bmp\"\n10 ICON \"a.ico\"\n", dir.Path());
     ASSERT_EQ(s.blobs.size(), 2u);
     EXPECT_EQ(s.blobs[0].type, rc::BlobType::Bitmap);
     EXPECT_EQ(std::string(s.blobs[0].data.begin(), s.blobs[0].data.end()), bmp);
@@ -252,10 +232,12 @@ class RcCompilerRejects : public testing::TestWithParam<Rejected> {};
 TEST_P(RcCompilerRejects, WithFileAndLine)
 {
     const Rejected& c = GetParam();
-    Folder dir;
-    dir.Write("not-a-bitmap.bmp", "GIF89a and more bytes than a header needs, long enough to be read whole");
+    support::ScratchFolder dir("zanso-rc-test");
+    ASSERT_TRUE(dir.Ok());
+    support::PutFile(dir.Path("not-a-bitmap.bmp"),
+                     "GIF89a and more bytes than a header needs, long enough to be read whole");
     try {
-        Compile(c.text, dir.path());
+        Compile(c.text, dir.Path());
         FAIL() << "compiled without an error";
     } catch (const CompileError& e) {
         EXPECT_EQ(e.file(), "test.rc");

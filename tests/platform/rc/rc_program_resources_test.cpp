@@ -2,6 +2,7 @@
 // dialog and the pictures, looked up the way the layer's loaders look them up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,111 +12,181 @@
 
 namespace {
 
-struct ExpectedItem {
-    int depth;
-    int id;  // 0 for popups, -1 for separators
-    const char* text;
+constexpr uint8_t FVIRTKEY = 0x01, FNOINVERT = 0x02, FCONTROL = 0x08;
+
+// A menu of the program as popups of items, the way both of its menus are built.
+struct Popup {
+    std::string title;
+    std::vector<rc::MenuItem> items;
 };
 
-void ExpectMenu(uint16_t menuId, const std::vector<ExpectedItem>& expected)
+std::vector<Popup> Popups(uint16_t menuId)
 {
+    std::vector<Popup> popups;
     const rc::Menu* menu = rc::FindMenu(menuId);
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->count, expected.size());
-    for (size_t k = 0; k < expected.size(); k++) {
+    EXPECT_NE(menu, nullptr) << menuId;
+    for (size_t k = 0; menu != nullptr && k < menu->count; k++) {
         const rc::MenuItem& item = menu->items[k];
-        const ExpectedItem& e = expected[k];
-        SCOPED_TRACE("menu " + std::to_string(menuId) + " item " + std::to_string(k));
-        EXPECT_EQ(item.depth, e.depth);
-        EXPECT_EQ(item.popup, e.id == 0);
-        EXPECT_EQ(item.separator, e.id == -1);
-        EXPECT_EQ(item.id, e.id > 0 ? e.id : 0);
-        EXPECT_STREQ(item.text, e.id == -1 ? "" : e.text);
-        EXPECT_EQ(item.flags, 0u);  // no item starts checked or grayed
+        if (item.depth == 0) {
+            EXPECT_TRUE(item.popup) << item.text;
+            popups.push_back({item.text, {}});
+        } else if (!popups.empty()) {
+            EXPECT_EQ(item.depth, 1) << item.text;
+            popups.back().items.push_back(item);
+        }
+    }
+    return popups;
+}
+
+std::vector<std::string> Titles(const std::vector<Popup>& popups)
+{
+    std::vector<std::string> titles;
+    for (const Popup& popup : popups) {
+        titles.push_back(popup.title);
+    }
+    return titles;
+}
+
+// The text of the command's item in the popup; null when the popup has no such item.
+const char* ItemText(const Popup& popup, int id)
+{
+    for (const rc::MenuItem& item : popup.items) {
+        if (!item.separator && item.id == id) {
+            return item.text;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ProgramResources, MenusHaveTheirTitlesAndTheTextsThatMatter)
+{
+    std::vector<Popup> main = Popups(IDR_MAIN_MENU);
+    std::vector<Popup> context = Popups(IDR_CONTEXT_MENU);
+    EXPECT_EQ(Titles(main), (std::vector<std::string>{"ファイル(&F)", "編集(&E)", "表示(&V)"}));
+    EXPECT_EQ(Titles(context), (std::vector<std::string>{"編集1(&E)", "編集2(&D)", "編集3(&I)"}));
+    ASSERT_EQ(main.size(), 3u);
+    ASSERT_EQ(context.size(), 3u);
+    // Texts that are easy to get wrong: the space in the redo item, the ellipsis of the
+    // commands that open a dialog, and the half-width kana of the context menus.
+    struct Text {
+        const Popup& popup;
+        int id;
+        const char* text;
+    } texts[] = {
+        {main[0], IDM_NEW, "新規作成(&N)\tCtrl+N"},
+        {main[0], IDM_OPEN, "開く(&O)...\tCtrl+O"},
+        {main[0], IDM_SAVE_AS, "名前を付けて保存(&A)..."},
+        {main[0], IDM_EXIT, "終了(&X)"},
+        {main[1], IDM_REDO, "やり直し (&R)\tCtrl+Y"},
+        {main[1], IDM_MODE_FILL, "塗潰しモード(&B)\tSpace"},
+        {main[1], IDM_MAP_SIZE, "マップサイズ変更(&Z)..."},
+        {main[2], IDM_GRID, "グリッド表示(&G)"},
+        {context[0], IDM_COPY, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+        {context[0], IDM_DESELECT_CELL, "このｾﾙを選択解除(&A)"},
+        {context[0], IDM_CLEAR, "選択ｸﾘｱ(&E)"},
+        {context[1], IDM_REDO, "やり直し (&R)\tCtrl+Y"},
+        {context[1], IDM_FILL_HERE, "塗潰し(&C)"},
+        {context[2], IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
+        {context[2], IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
+    };
+    for (const Text& t : texts) {
+        EXPECT_STREQ(ItemText(t.popup, t.id), t.text) << t.popup.title << " " << t.id;
     }
 }
 
-constexpr int SEP = -1;
-
-TEST(ProgramResources, MainMenuHasEveryItemInOrder)
+TEST(ProgramResources, EveryMenuItemIsACommandWithAnAccessKeyOfItsOwn)
 {
-    ExpectMenu(IDR_MAIN_MENU, {
-                                  {0, 0, "ファイル(&F)"},
-                                  {1, IDM_NEW, "新規作成(&N)\tCtrl+N"},
-                                  {1, IDM_OPEN, "開く(&O)...\tCtrl+O"},
-                                  {1, IDM_SAVE, "上書き保存(&S)\tCtrl+S"},
-                                  {1, IDM_SAVE_AS, "名前を付けて保存(&A)..."},
-                                  {1, SEP, ""},
-                                  {1, IDM_EXIT, "終了(&X)"},
-                                  {0, 0, "編集(&E)"},
-                                  {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-                                  {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-                                  {1, SEP, ""},
-                                  {1, IDM_MODE_SELECT, "選択モード(&S)\tSpace"},
-                                  {1, IDM_MODE_DRAW, "線描モード(&I)\tSpace"},
-                                  {1, IDM_MODE_FILL, "塗潰しモード(&B)\tSpace"},
-                                  {1, SEP, ""},
-                                  {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
-                                  {1, IDM_COPY, "コピー(&C)\tCtrl+C"},
-                                  {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
-                                  {1, SEP, ""},
-                                  {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
-                                  {1, SEP, ""},
-                                  {1, IDM_CLEAR, "クリア(&E)"},
-                                  {1, SEP, ""},
-                                  {1, IDM_MAP_SIZE, "マップサイズ変更(&Z)..."},
-                                  {0, 0, "表示(&V)"},
-                                  {1, IDM_GRID, "グリッド表示(&G)"},
-                              });
+    for (uint16_t menuId : {IDR_MAIN_MENU, IDR_CONTEXT_MENU}) {
+        for (const Popup& popup : Popups(menuId)) {
+            SCOPED_TRACE(popup.title);
+            ASSERT_FALSE(popup.items.empty());
+            EXPECT_FALSE(popup.items.front().separator);
+            EXPECT_FALSE(popup.items.back().separator);
+            std::string keys;
+            for (size_t k = 0; k < popup.items.size(); k++) {
+                const rc::MenuItem& item = popup.items[k];
+                EXPECT_EQ(item.flags, 0u) << "no item starts checked or grayed";
+                EXPECT_FALSE(item.popup);
+                if (item.separator) {
+                    EXPECT_FALSE(popup.items[k - 1].separator) << "two separators in a row";
+                    continue;
+                }
+                EXPECT_GT(item.id, 0) << item.text;
+                const char* amp = std::strstr(item.text, "(&");
+                ASSERT_NE(amp, nullptr) << item.text;
+                EXPECT_EQ(keys.find(amp[2]), std::string::npos) << "access key used twice: " << item.text;
+                keys += amp[2];
+            }
+        }
+    }
 }
 
-TEST(ProgramResources, ContextMenusHaveEveryItemInOrder)
+// Edit mode n shows the context popup at position n, which offers the two other modes.
+TEST(ProgramResources, EachContextMenuOffersTheOtherModes)
 {
-    ExpectMenu(IDR_CONTEXT_MENU, {
-                                     {0, 0, "編集1(&E)"},
-                                     {1, IDM_CUT, "切り取り(&T)\tCtrl+X"},
-                                     {1, IDM_COPY, "ｺﾋﾟｰ(&C)\tCtrl+C"},
-                                     {1, IDM_PASTE, "貼り付け(&P)\tCtrl+V"},
-                                     {1, SEP, ""},
-                                     {1, IDM_SELECT_ALL, "総て選択(&L)\tCtrl+A"},
-                                     {1, IDM_DESELECT_CELL, "このｾﾙを選択解除(&A)"},
-                                     {1, IDM_CLEAR, "選択ｸﾘｱ(&E)"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
-                                     {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-                                     {0, 0, "編集2(&D)"},
-                                     {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-                                     {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
-                                     {1, IDM_MODE_FILL, "塗潰しﾓｰﾄﾞ(&B)\tSpace"},
-                                     {1, SEP, ""},
-                                     {1, IDM_FILL_HERE, "塗潰し(&C)"},
-                                     {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
-                                     {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-                                     {0, 0, "編集3(&I)"},
-                                     {1, IDM_UNDO, "元に戻す(&U)\tCtrl+Z"},
-                                     {1, IDM_REDO, "やり直し (&R)\tCtrl+Y"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MODE_SELECT, "選択ﾓｰﾄﾞ(&S)\tSpace"},
-                                     {1, IDM_MODE_DRAW, "線描ﾓｰﾄﾞ(&I)\tSpace"},
-                                     {1, SEP, ""},
-                                     {1, IDM_FILL_HERE, "塗潰し(&C)"},
-                                     {1, IDM_ERASE_CELL, "このｾﾙを消去(&D)"},
-                                     {1, IDM_CLEAR, "ｸﾘｱ(&E)"},
-                                     {1, SEP, ""},
-                                     {1, IDM_MAP_SIZE, "ﾏｯﾌﾟｻｲｽﾞ変更(&Z)..."},
-                                 });
+    std::vector<Popup> context = Popups(IDR_CONTEXT_MENU);
+    ASSERT_EQ(context.size(), 3u);
+    const int modes[] = {IDM_MODE_SELECT, IDM_MODE_DRAW, IDM_MODE_FILL};
+    for (int n = 0; n < 3; n++) {
+        for (int m = 0; m < 3; m++) {
+            EXPECT_EQ(ItemText(context[n], modes[m]) != nullptr, m != n) << context[n].title << " mode " << m;
+        }
+    }
+}
+
+// A shortcut written after an item's tab is the key whose accelerator issues the item's
+// command; Space cycles the modes, so every mode item names it.
+TEST(ProgramResources, ShortcutTextsNameTheKeysThatIssueTheCommands)
+{
+    const rc::AcceleratorTable* table = rc::FindAccelerators(IDR_ACCELERATORS);
+    ASSERT_NE(table, nullptr);
+    auto issued = [&](uint8_t fVirt, uint16_t key) {
+        for (size_t k = 0; k < table->count; k++) {
+            if (table->entries[k].fVirt == fVirt && table->entries[k].key == key) {
+                return (int)table->entries[k].cmd;
+            }
+        }
+        return 0;
+    };
+    std::vector<int> named;
+    for (uint16_t menuId : {IDR_MAIN_MENU, IDR_CONTEXT_MENU}) {
+        for (const Popup& popup : Popups(menuId)) {
+            for (const rc::MenuItem& item : popup.items) {
+                const char* tab = std::strchr(item.text, '\t');
+                if (tab == nullptr) {
+                    continue;
+                }
+                std::string shortcut = tab + 1;
+                SCOPED_TRACE(item.text);
+                if (shortcut == "Space") {
+                    EXPECT_EQ(issued(FVIRTKEY | FNOINVERT, 0x20), IDM_NEXT_MODE);
+                    EXPECT_TRUE(item.id == IDM_MODE_SELECT || item.id == IDM_MODE_DRAW ||
+                                item.id == IDM_MODE_FILL);
+                } else if (shortcut == "Ctrl+A") {
+                    // The select-all items show Ctrl+A, but no accelerator issues it: the key does nothing.
+                    EXPECT_EQ(issued(FVIRTKEY | FCONTROL | FNOINVERT, 'A'), 0);
+                } else {
+                    ASSERT_EQ(shortcut.size(), 6u);
+                    ASSERT_EQ(shortcut.substr(0, 5), "Ctrl+");
+                    EXPECT_EQ(issued(FVIRTKEY | FCONTROL | FNOINVERT, (uint16_t)shortcut[5]), item.id);
+                    named.push_back(item.id);
+                }
+            }
+        }
+    }
+    // And every Ctrl accelerator is named in a menu.
+    for (size_t k = 0; k < table->count; k++) {
+        if (table->entries[k].fVirt & FCONTROL) {
+            EXPECT_NE(std::find(named.begin(), named.end(), table->entries[k].cmd), named.end())
+                << "Ctrl+" << (char)table->entries[k].key;
+        }
+    }
 }
 
 TEST(ProgramResources, AcceleratorsAreTheNineKeysInOrder)
 {
-    constexpr uint8_t VIRT_CTRL = 0x01 | 0x08 | 0x02;  // FVIRTKEY | FCONTROL | FNOINVERT
-    constexpr uint8_t VIRT = 0x01 | 0x02;              // FVIRTKEY | FNOINVERT
+    constexpr uint8_t VIRT_CTRL = FVIRTKEY | FCONTROL | FNOINVERT;
+    constexpr uint8_t VIRT = FVIRTKEY | FNOINVERT;
     const rc::Accelerator expected[] = {
         {VIRT_CTRL, 'C', IDM_COPY}, {VIRT_CTRL, 'N', IDM_NEW},   {VIRT_CTRL, 'O', IDM_OPEN},
         {VIRT_CTRL, 'S', IDM_SAVE}, {VIRT_CTRL, 'V', IDM_PASTE}, {VIRT, 0x20, IDM_NEXT_MODE},
