@@ -101,12 +101,14 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, st
         if (getppid() != parent) {
             _exit(127);
         }
-        int null = open("/dev/null", O_RDWR);
-        if (options.quietStdout) {
-            dup2(null, STDOUT_FILENO);
-        }
-        if (options.quietStderr) {
-            dup2(null, STDERR_FILENO);
+        if (options.quietStdout || options.quietStderr) {
+            int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (options.quietStdout) {
+                dup2(null, STDOUT_FILENO);
+            }
+            if (options.quietStderr) {
+                dup2(null, STDERR_FILENO);
+            }
         }
         if (options.inheritFd >= 0) {
             fcntl(options.inheritFd, F_SETFD, 0);
