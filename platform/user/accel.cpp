@@ -40,7 +40,7 @@ bool Matches(const ACCEL& a, const MSG& m)
         return m.wParam == a.key && ctrl == ((a.fVirt & FCONTROL) != 0) &&
                shift == ((a.fVirt & FSHIFT) != 0) && alt == ((a.fVirt & FALT) != 0);
     }
-    // Character entries match the characters that TranslateMessage made.
+    // Character entries match typed characters; with Alt held those come as WM_SYSCHAR.
     if (m.message != WM_CHAR && m.message != WM_SYSCHAR) {
         return false;
     }
@@ -94,17 +94,35 @@ int WINAPI TranslateAcceleratorA(HWND window, HACCEL table, LPMSG message)
         if (!Matches(a, *message)) {
             continue;
         }
-        // A command whose menu-bar item is grayed or disabled is not delivered; the key is
-        // still taken, as it was meant for that command.
-        MenuLocation at;
-        HMENU bar = GetMenu(window);
-        if (bar != nullptr && FindItem(bar, a.cmd, false, &at) &&
-            (at.Item().state & (MF_GRAYED | MF_DISABLED))) {
-            return 1;
-        }
+        // A disabled window takes the key but gets no command.
         if (!IsWindowEnabled(window)) {
             return 1;
         }
+        HMENU bar = GetMenu(window);
+        MenuLocation at;
+        if (bar != nullptr && FindItem(bar, a.cmd, false, &at)) {
+            // The owner is told as if the menu were opened, so that it can bring the item's
+            // state up to date; not while the pointer is captured.
+            if (GetCapture() == nullptr) {
+                SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+                for (int i = 0; i < GetMenuItemCount(bar); i++) {
+                    HMENU popup = GetSubMenu(bar, i);
+                    if (popup != nullptr && FindItem(popup, a.cmd, false, &at)) {
+                        SendMessageA(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                                     MAKELPARAM(i, FALSE));
+                        break;
+                    }
+                }
+            }
+            // The command of a grayed or disabled menu item is not delivered; the key is still
+            // taken, as it was meant for that command.
+            if (!IsWindow(window) ||
+                (GetMenu(window) == bar && FindItem(bar, a.cmd, false, &at) && IsGrayed(at.Item()))) {
+                return 1;
+            }
+        }
+        // FNOINVERT asks that no bar title flash when the key fires; this layer never flashes
+        // one, so the flag changes nothing.
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
         return 1;
     }

@@ -6,7 +6,8 @@
 
 namespace user {
 LRESULT DefaultText(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-}
+bool DefaultMenuBarMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+}  // namespace user
 
 using namespace user;
 
@@ -63,6 +64,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
 {
     Window* w = GetWindow(handle);
     if (w == nullptr) {
+        return 0;
+    }
+    if (DefaultMenuBarMessage(handle, message, wParam, lParam)) {
         return 0;
     }
     switch (message) {

@@ -26,6 +26,7 @@ struct InputState {
     DWORD lastPressTime = 0;
     POINT lastPressPoint = {0, 0};
     bool lastWasDouble = false;
+    int lastKeyDown = 0;
 };
 
 InputState& S()
@@ -173,9 +174,11 @@ void RouteText(const std::string& text)
         return;
     }
     // The ANSI code page is UTF-8, so each byte of the text is one WM_CHAR, the way a
-    // multi-byte character reaches an ANSI window.
+    // multi-byte character reaches an ANSI window. Typed with Alt (and without Ctrl, which
+    // with Alt makes the characters of AltGr) it is a system character, for menu access keys.
+    bool sys = (s.asyncKeys[VK_MENU] & 0x80) && !(s.asyncKeys[VK_CONTROL] & 0x80);
     for (unsigned char c : text) {
-        PostInputMessage(target, WM_CHAR, c, 1, s.pointer);
+        PostInputMessage(target, sys ? WM_SYSCHAR : WM_CHAR, c, sys ? 1 | (1L << 29) : 1, s.pointer);
     }
 }
 
@@ -371,6 +374,9 @@ void NoteMessageRead(const MSG& m)
     case WM_SYSKEYUP: {
         bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
         int vk = static_cast<int>(m.wParam);
+        if (down) {
+            S().lastKeyDown = vk;
+        }
         set(vk, down);
         if (vk == VK_LSHIFT || vk == VK_RSHIFT) {
             set(VK_SHIFT, down);
@@ -387,6 +393,7 @@ void NoteMessageRead(const MSG& m)
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
+        S().lastKeyDown = 0;
         set(VK_LBUTTON, true);
         break;
     case WM_LBUTTONUP:
@@ -396,6 +403,7 @@ void NoteMessageRead(const MSG& m)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_NCRBUTTONDOWN:
+        S().lastKeyDown = 0;
         set(VK_RBUTTON, true);
         break;
     case WM_RBUTTONUP:
@@ -412,6 +420,11 @@ void NoteMessageRead(const MSG& m)
     default:
         break;
     }
+}
+
+int LastKeyDownRead()
+{
+    return S().lastKeyDown;
 }
 
 void ActivateWindow(HWND topLevel)

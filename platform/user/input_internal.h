@@ -17,6 +17,10 @@ bool RoutePendingPointer(const PendingPointer& pointer, MSG* message);
 // Updates the key state that GetKeyState reports, for a key or button message just read.
 void NoteMessageRead(const MSG& message);
 
+// The key of the last key-down message read, or 0 when a button was pressed after it, so
+// that a key pressed and released alone can be told apart.
+int LastKeyDownRead();
+
 void ActivateWindow(HWND topLevel);
 void WindowHidden(HWND window);
 void WindowDisabled(HWND window);

@@ -1,13 +1,11 @@
-// Menus: HMENU objects built from the program's menu resources or by hand, item states, the
-// window's menu bar and its strip in the non-client area.
+// Menus: HMENU objects built from the program's menu resources or by hand, their items and
+// item states, and the window's menu bar.
 #include "menu_internal.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "nc_paint_internal.h"
-#include "platform/gdi/gdi_internal.h"
 #include "platform/rc/rc_tables_internal.h"
 #include "window_internal.h"
 
@@ -22,6 +20,32 @@ MenuTable& Menus()
 Menu* GetMenuObject(HMENU menu)
 {
     return Menus().Get(menu);
+}
+
+char AccessKey(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); i++) {
+        if (text[i] != '&') {
+            continue;
+        }
+        if (text[i + 1] == '&') {
+            i++;
+            continue;
+        }
+        char c = text[i + 1];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return 0;
+}
+
+bool IsGrayed(const MenuItem& item)
+{
+    return (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
+}
+
+bool IsSeparator(const MenuItem& item)
+{
+    return (item.type & MFT_SEPARATOR) != 0;
 }
 
 bool FindItem(HMENU menu, UINT item, bool byPosition, MenuLocation* found, int depth)
@@ -113,64 +137,6 @@ UINT StateFlags(const MenuItem& it)
 }
 
 }  // namespace
-
-namespace {
-
-// Room left and right of each title's text.
-constexpr int TITLE_PADDING = 7;
-
-// The title as it is shown: without the part after a tab.
-std::string TitleText(const MenuItem& item)
-{
-    return item.text.substr(0, item.text.find('\t'));
-}
-
-}  // namespace
-
-std::vector<RECT> MenuBarTitleRects(HMENU menu, HDC dc, const RECT& strip)
-{
-    std::vector<RECT> rects;
-    const Menu* m = GetMenuObject(menu);
-    if (m == nullptr) {
-        return rects;
-    }
-    int x = strip.left;
-    for (const MenuItem& item : m->items) {
-        std::string text = TitleText(item);
-        RECT measured = {0, 0, 0, 0};
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
-        int width = measured.right - measured.left + 2 * TITLE_PADDING;
-        rects.push_back(RECT{x, strip.top, x + width, strip.bottom});
-        x += width;
-    }
-    return rects;
-}
-
-void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip)
-{
-    painter.Fill(strip, LOOK_MENU);
-    const Menu* m = GetMenuObject(menu);
-    if (m == nullptr || m->items.empty()) {
-        return;
-    }
-    HDC dc = painter.CreateDc();
-    if (dc == nullptr) {
-        return;
-    }
-    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    std::vector<RECT> rects = MenuBarTitleRects(menu, dc, strip);
-    for (size_t i = 0; i < rects.size(); i++) {
-        const MenuItem& item = m->items[i];
-        bool grayed = (item.state & (MFS_GRAYED | MFS_DISABLED)) != 0;
-        SetTextColor(dc, GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-        std::string text = TitleText(item);
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rects[i],
-                  DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    }
-    SelectObject(dc, previousFont);
-    gdi::DeleteSurfaceDC(dc);
-}
 
 }  // namespace user
 

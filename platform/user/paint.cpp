@@ -44,7 +44,7 @@ bool Drawable(const Window* w)
 
 HDC MakeDC(HWND handle, const Window* w, POINT origin, gdi::Region clip)
 {
-    Frame* f = FrameOf(w);
+    Frame* f = w != nullptr ? FrameOf(w) : nullptr;
     if (f == nullptr || !Drawable(w)) {
         clip.Clear();
     }

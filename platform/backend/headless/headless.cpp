@@ -395,7 +395,9 @@ void Press(int button)
     b.buttons_ |= button;
     if (id != 0) {
         b.grabbed_ = id;
-        if (b.focused_ != id) {
+        // A press raises and focuses its surface, except a popup: menus never take the focus.
+        const Surface* pressed = b.Find(id);
+        if (b.focused_ != id && pressed != nullptr && pressed->desc.kind != backend::SurfaceKind::Popup) {
             b.Raise(id);
         }
         backend::Event e = b.PointerEvent(backend::Event::ButtonDown, id);

@@ -154,6 +154,10 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_NCRBUTTONDOWN 0x00A4
 #define WM_NCRBUTTONUP 0x00A5
+#define WM_NCRBUTTONDBLCLK 0x00A6
+#define WM_NCMBUTTONDOWN 0x00A7
+#define WM_NCMBUTTONUP 0x00A8
+#define WM_NCMBUTTONDBLCLK 0x00A9
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -174,6 +178,7 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define WM_MENUSELECT 0x011F
 #define WM_MENUCHAR 0x0120
 #define WM_ENTERIDLE 0x0121
+#define WM_UNINITMENUPOPUP 0x0125
 #define WM_CTLCOLORBTN 0x0135
 #define WM_CTLCOLORDLG 0x0136
 #define WM_CTLCOLORSTATIC 0x0138
@@ -212,7 +217,11 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 
 // WM_SYSCOMMAND codes
 #define SC_CLOSE 0xF060
+#define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
+
+// The wParam of WM_ENTERIDLE: which kind of modal loop ran out of work
+#define MSGF_MENU 2
 
 // Key and button state bits in the wParam of mouse messages
 #define MK_LBUTTON 0x0001
@@ -812,6 +821,8 @@ int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int maxCount, UINT 
 HMENU WINAPI GetMenu(HWND window);
 BOOL WINAPI SetMenu(HWND window, HMENU menu);
 BOOL WINAPI DrawMenuBar(HWND window);
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+BOOL WINAPI EndMenu(void);
 
 HACCEL WINAPI LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count);
