@@ -30,6 +30,7 @@ struct Tracker {
     std::vector<Level> levels;
     bool ended = false;
     bool endedByKey = false;
+    int toggleKey = 0;  // Alt or F10 pressed inside the loop: its release leaves the menu
     bool chosen = false;
     UINT command = 0;
 };
@@ -350,19 +351,24 @@ void StepTitle(Tracker& t, int step)
 
 void OnKey(Tracker& t, const MSG& m)
 {
+    int vk = static_cast<int>(m.wParam);
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
+        if (vk == t.toggleKey) {
+            t.endedByKey = true;
+            End(t);
+        }
+        return;
+    }
     if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) {
         return;
     }
-    int vk = static_cast<int>(m.wParam);
-    bool repeat = (m.lParam & (1L << 30)) != 0;
+    t.toggleKey = 0;
     Level* top = t.levels.empty() ? nullptr : &t.levels.back();
     switch (vk) {
     case VK_MENU:
     case VK_F10:
-        if (!repeat) {
-            t.endedByKey = true;
-            End(t);
-        }
+        // As outside the menu, the key counts when it is released without another key.
+        t.toggleKey = vk;
         return;
     case VK_ESCAPE:
         if (top == nullptr || (t.levels.size() == 1 && t.bar == nullptr)) {

@@ -376,6 +376,11 @@ BOOL WINAPI TranslateMessage(const MSG* message)
     default:
         if (ctrl && vk >= 'A' && vk <= 'Z') {
             ch = vk - 'A' + 1;
+        } else if (message->message == WM_SYSKEYDOWN &&
+                   ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+            // Displays report no text for letters typed with Alt, yet menu access keys need them.
+            bool shift = GetKeyState(VK_SHIFT) < 0;
+            ch = vk >= 'A' && !shift ? vk - 'A' + 'a' : vk;
         }
         break;
     }
