@@ -1,4 +1,5 @@
-// The map paint at full HD against a memcpy of one frame of the same size.
+// The map paint at full HD against a memcpy of one frame of the same size; the benchmarks
+// of other scenes use this paint as their bound.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -65,5 +66,7 @@ BENCHMARK(PaintFullMap)->Name("paint_full_map")->Unit(benchmark::kMicrosecond)->
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithBounds(argc, argv, {{"paint_full_map", "memcpy_frame", 3.0}});
+    // Opening a popup menu costs no more than one paint of the whole view.
+    return bench::RunWithBounds(
+        argc, argv, {{"paint_full_map", "memcpy_frame", 3.0}, {"open_edit_popup", "paint_full_map", 1.0}});
 }

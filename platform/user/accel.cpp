@@ -30,21 +30,23 @@ HACCEL Add(std::vector<ACCEL> entries)
 
 bool Matches(const ACCEL& a, const MSG& m)
 {
-    bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    bool shift = GetKeyState(VK_SHIFT) < 0;
-    bool alt = GetKeyState(VK_MENU) < 0;
     if (a.fVirt & FVIRTKEY) {
+        bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        bool shift = GetKeyState(VK_SHIFT) < 0;
+        bool alt = GetKeyState(VK_MENU) < 0;
         if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) {
             return false;
         }
         return m.wParam == a.key && ctrl == ((a.fVirt & FCONTROL) != 0) &&
                shift == ((a.fVirt & FSHIFT) != 0) && alt == ((a.fVirt & FALT) != 0);
     }
-    // Character entries match typed characters; with Alt held those come as WM_SYSCHAR.
+    // Character entries match typed characters. Whether Alt was held is the character's own
+    // context bit, as the key state may have moved on by the time the character is read.
     if (m.message != WM_CHAR && m.message != WM_SYSCHAR) {
         return false;
     }
-    return m.wParam == a.key && alt == ((a.fVirt & FALT) != 0);
+    bool altChar = (m.lParam & (1L << 29)) != 0;
+    return m.wParam == a.key && altChar == ((a.fVirt & FALT) != 0);
 }
 
 }  // namespace

@@ -173,12 +173,16 @@ void RouteText(const std::string& text)
     if (target == nullptr) {
         return;
     }
+    // Keys typed with Alt (and without Ctrl, which with Alt makes the characters of AltGr)
+    // become system characters through TranslateMessage, for menu access keys; text that a
+    // display reports for them as well would come twice.
+    if ((s.asyncKeys[VK_MENU] & 0x80) && !(s.asyncKeys[VK_CONTROL] & 0x80)) {
+        return;
+    }
     // The ANSI code page is UTF-8, so each byte of the text is one WM_CHAR, the way a
-    // multi-byte character reaches an ANSI window. Typed with Alt (and without Ctrl, which
-    // with Alt makes the characters of AltGr) it is a system character, for menu access keys.
-    bool sys = (s.asyncKeys[VK_MENU] & 0x80) && !(s.asyncKeys[VK_CONTROL] & 0x80);
+    // multi-byte character reaches an ANSI window.
     for (unsigned char c : text) {
-        PostInputMessage(target, sys ? WM_SYSCHAR : WM_CHAR, c, sys ? 1 | (1L << 29) : 1, s.pointer);
+        PostInputMessage(target, WM_CHAR, c, 1, s.pointer);
     }
 }
 

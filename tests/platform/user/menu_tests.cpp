@@ -12,6 +12,10 @@ constexpr UINT CMD_MODE_A = 40010;
 constexpr UINT CMD_MODE_B = 40011;
 constexpr UINT CMD_MODE_C = 40012;
 constexpr UINT CMD_NEXT = 40016;
+constexpr UINT CMD_SHIFTED = 41000;
+constexpr UINT CMD_ALT = 41001;
+constexpr UINT CMD_CHAR = 41002;
+constexpr UINT CMD_ALT_CHAR = 41003;
 
 HMENU MakeBar()
 {
@@ -82,9 +86,14 @@ protected:
         ACCEL entries[] = {
             {FVIRTKEY | FCONTROL | FNOINVERT, 'Z', static_cast<WORD>(CMD_UNDO)},
             {FVIRTKEY | FNOINVERT, VK_SPACE, static_cast<WORD>(CMD_NEXT)},
-            {FVIRTKEY | FCONTROL | FNOINVERT, 'X', static_cast<WORD>(CMD_CUT)},
+            {FVIRTKEY | FCONTROL, 'X', static_cast<WORD>(CMD_CUT)},
+            {FVIRTKEY | FCONTROL | FSHIFT, 'Z', static_cast<WORD>(CMD_SHIFTED)},
+            {FVIRTKEY | FSHIFT, VK_F5, static_cast<WORD>(CMD_SHIFTED)},
+            {FVIRTKEY | FALT, 'G', static_cast<WORD>(CMD_ALT)},
+            {0, 'q', static_cast<WORD>(CMD_CHAR)},
+            {FALT, 'w', static_cast<WORD>(CMD_ALT_CHAR)},
         };
-        table = CreateAcceleratorTableA(entries, 3);
+        table = CreateAcceleratorTableA(entries, 8);
         test::Pump();
         test::Reset({WM_COMMAND});
     }
@@ -105,7 +114,9 @@ protected:
     {
         std::vector<WPARAM> out;
         for (const test::Logged& l : test::Log()) {
-            out.push_back(l.wParam);
+            if (l.message == WM_COMMAND) {
+                out.push_back(l.wParam);
+            }
         }
         return out;
     }
@@ -125,9 +136,15 @@ TEST_F(AcceleratorTest, KeysWithTheirModifiersBecomeCommandsFromTheAccelerator)
     const Case cases[] = {
         {'Z', headless::MOD_CTRL, {MAKEWPARAM(CMD_UNDO, 1)}},
         {'Z', 0, {}},
-        {'Z', headless::MOD_CTRL | headless::MOD_SHIFT, {}},
         {VK_SPACE, 0, {MAKEWPARAM(CMD_NEXT, 1)}},
+        {VK_SPACE, headless::MOD_CTRL, {}},  // modifiers must match exactly
         {'A', headless::MOD_CTRL, {}},
+        {'Z', headless::MOD_CTRL | headless::MOD_SHIFT, {MAKEWPARAM(CMD_SHIFTED, 1)}},
+        {VK_F5, headless::MOD_SHIFT, {MAKEWPARAM(CMD_SHIFTED, 1)}},
+        {VK_F5, 0, {}},
+        {'G', headless::MOD_ALT, {MAKEWPARAM(CMD_ALT, 1)}},
+        {'G', 0, {}},
+        {'X', headless::MOD_CTRL, {MAKEWPARAM(CMD_CUT, 1)}},  // without FNOINVERT just the same
     };
     for (const Case& c : cases) {
         test::Log().clear();
@@ -135,6 +152,52 @@ TEST_F(AcceleratorTest, KeysWithTheirModifiersBecomeCommandsFromTheAccelerator)
         Loop();
         EXPECT_EQ(Commands(), c.commands) << c.vk << " " << c.modifiers;
     }
+}
+
+TEST_F(AcceleratorTest, CharacterEntriesMatchTypedCharactersAndKeysWithAltTheSystemCharacters)
+{
+    headless::Type("q");
+    headless::Type("w");
+    Loop();
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(CMD_CHAR, 1)}));
+    test::Log().clear();
+    headless::KeyDown(VK_MENU);
+    headless::Key('W');
+    headless::Key('Q');
+    headless::KeyUp(VK_MENU);
+    Loop();
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{MAKEWPARAM(CMD_ALT_CHAR, 1)}));
+}
+
+TEST_F(AcceleratorTest, AMenuCommandIsAnnouncedAsIfItsMenuOpenedUnlessThePointerIsCaptured)
+{
+    test::Reset({WM_COMMAND, WM_INITMENU, WM_INITMENUPOPUP});
+    headless::Key('Z', headless::MOD_CTRL);
+    headless::Key(VK_SPACE);
+    Loop();
+    ASSERT_EQ(test::Messages(), (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP, WM_COMMAND, WM_COMMAND}));
+    EXPECT_EQ(test::Log()[0].wParam, reinterpret_cast<WPARAM>(bar));
+    EXPECT_EQ(test::Log()[1].wParam, reinterpret_cast<WPARAM>(GetSubMenu(bar, 1)));
+    EXPECT_EQ(test::Log()[1].lParam, MAKELPARAM(1, FALSE));
+    // What the owner does on WM_INITMENUPOPUP counts: an item it grays there gives no command.
+    test::Log().clear();
+    test::CurrentHook() = [this](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_INITMENUPOPUP) {
+            EnableMenuItem(bar, CMD_UNDO, MF_BYCOMMAND | MF_GRAYED);
+        }
+        return false;
+    };
+    headless::Key('Z', headless::MOD_CTRL);
+    Loop();
+    EXPECT_EQ(test::Messages(), (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP}));
+    test::CurrentHook() = nullptr;
+    EnableMenuItem(bar, CMD_UNDO, MF_BYCOMMAND | MF_ENABLED);
+    test::Log().clear();
+    SetCapture(window);
+    headless::Key('Z', headless::MOD_CTRL);
+    Loop();
+    EXPECT_EQ(test::Messages(), (std::vector<UINT>{WM_COMMAND}));
+    ReleaseCapture();
 }
 
 TEST_F(AcceleratorTest, CommandOfAGrayedMenuItemIsHeldBackButOthersStillPass)

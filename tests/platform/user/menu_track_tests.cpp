@@ -347,7 +347,8 @@ TEST_F(MenuTrackingTest, AltWithAnAccessKeyOpensThatPopupAndAnItemKeyChoosesIt)
     headless::KeyUp('T');
     EXPECT_TRUE(Popups().empty());
     EXPECT_EQ(P().notes.back().wParam, MAKEWPARAM(CMD_CUT, 0));
-    // With Alt held the typed "e" came as a system character, which the pane passed on.
+    // The key made one system character, which the pane passed on; the text that a display
+    // reports for it as well does not come a second time.
     EXPECT_EQ(P().chars, 1);
     // A key that no title has opens nothing.
     P().notes.clear();
