@@ -32,6 +32,7 @@ struct Program {
     HWND top = nullptr, pane = nullptr;
     HMENU bar = nullptr, edit = nullptr, view = nullptr, context = nullptr;
     std::vector<Note> notes;
+    UINT trackFlags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON;
     BOOL tracked = -1;  // what TrackPopupMenu returned
     int chars = 0;      // WM_CHAR and WM_SYSCHAR that reached a window
     POINT contextAt = {0, 0};
@@ -78,8 +79,8 @@ LRESULT CALLBACK ProgramProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         if (lp == -1) {
             GetCursorPos(&P().contextAt);
         }
-        P().tracked = TrackPopupMenu(P().context, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON,
-                                     P().contextAt.x, P().contextAt.y, 0, w, nullptr);
+        P().tracked =
+            TrackPopupMenu(P().context, P().trackFlags, P().contextAt.x, P().contextAt.y, 0, w, nullptr);
         P().notes.push_back(Note{RETURNED, 0, 0, PopupShown()});
         return 0;
     default:
@@ -125,6 +126,10 @@ int MenuProgram()
     AppendMenuA(P().context, MF_STRING, CMD_CUT, "切り取り(&T)\tCtrl+X");
     AppendMenuA(P().context, MF_STRING | MF_GRAYED, CMD_UNDO, "元に戻す(&U)");
     AppendMenuA(P().context, MF_STRING, CMD_DRAW, "線描ﾓｰﾄﾞ(&I)");
+    HMENU more = CreatePopupMenu();
+    AppendMenuA(more, MF_STRING, CMD_GRID, "グリッド表示(&G)");
+    AppendMenuA(more, MF_STRING, CMD_EXIT, "終了(&X)");
+    AppendMenuA(P().context, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "その他(&M)");
     P().top = CreateWindowExA(0, "MenuProgram", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 400, 300,
                               nullptr, P().bar, nullptr, nullptr);
     P().pane = CreateWindowExA(0, "MenuProgram", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 400, 280, P().top,
@@ -180,18 +185,18 @@ protected:
     }
 
     // The middle of item `index` of the only popup on the screen, in screen pixels.
-    POINT Item(int index)
+    POINT Item(int index, size_t popup = 0)
     {
         std::vector<headless::SurfaceInfo> popups = Popups();
-        EXPECT_EQ(popups.size(), 1u);
-        if (popups.empty()) {
+        EXPECT_EQ(popups.size(), popup + 1);
+        if (popups.size() <= popup) {
             return POINT{0, 0};
         }
         int y = 3;
         for (int i = 0; i < index; i++) {
             y += separators_.count(i) ? 7 : 22;
         }
-        return POINT{popups[0].x + 40, popups[0].y + y + 11};
+        return POINT{popups[popup].x + 40, popups[popup].y + y + 11};
     }
 
     static constexpr int BAR_Y = 50 + 10;    // the middle of the menu bar's strip
@@ -382,6 +387,41 @@ TEST_F(MenuTrackingTest, TrackPopupMenuRunsItsLoopAndTheChoiceArrivesAfterItRetu
     std::vector<UINT> tail(all.end() - 3, all.end());
     EXPECT_EQ(tail, (std::vector<UINT>{WM_EXITMENULOOP, RETURNED, WM_COMMAND}));
     EXPECT_EQ(P().notes.back().wParam, MAKEWPARAM(CMD_DRAW, 0));
+}
+
+TEST_F(MenuTrackingTest, ReturnCmdHandsTheChoiceBackAndNoNotifyKeepsTheOwnerUntold)
+{
+    P().trackFlags = TPM_RETURNCMD | TPM_NONOTIFY;
+    headless::Click(200, 150, backend::BUTTON_RIGHT);
+    POINT draw = Item(2);
+    headless::Click(draw.x, draw.y);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(P().tracked, static_cast<BOOL>(CMD_DRAW));
+    EXPECT_EQ(Messages(), (std::vector<UINT>{RETURNED}));
+    // Dismissed, it returns 0.
+    headless::Click(200, 150, backend::BUTTON_RIGHT);
+    headless::Key(VK_ESCAPE);
+    EXPECT_EQ(P().tracked, 0);
+}
+
+TEST_F(MenuTrackingTest, ASubmenuOpensBesideItsItemAndStepsBackWithLeft)
+{
+    headless::Click(200, 150, backend::BUTTON_RIGHT);
+    POINT more = Item(3);
+    headless::MovePointer(more.x, more.y);  // hovering the item opens its submenu
+    ASSERT_EQ(Popups().size(), 2u);
+    EXPECT_EQ(Popups()[1].x, Popups()[0].x + Popups()[0].width - 3);
+    const Note* select = Find(WM_MENUSELECT);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->wParam, MAKEWPARAM(3, MF_POPUP | MF_HILITE | MF_MOUSESELECT));
+    headless::Key(VK_LEFT);
+    EXPECT_EQ(Popups().size(), 1u);
+    headless::Key(VK_RIGHT);  // the keyboard opens it with its first item selected
+    ASSERT_EQ(Popups().size(), 2u);
+    headless::Key(VK_DOWN);
+    headless::Key(VK_RETURN);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(P().notes.back().wParam, MAKEWPARAM(CMD_EXIT, 0));
 }
 
 TEST_F(MenuTrackingTest, APopupThatWouldLeaveTheScreenOpensOnTheOtherSideOfThePoint)
