@@ -1,12 +1,12 @@
 // DefWindowProcA: the default handling that the program relies on.
 #include <windows.h>
 
+#include "menu_internal.h"
 #include "nc_paint_internal.h"
 #include "window_internal.h"
 
 namespace user {
 LRESULT DefaultText(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-bool DefaultMenuBarMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 }  // namespace user
 
 using namespace user;

@@ -99,8 +99,6 @@ void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip)
     gdi::DeleteSurfaceDC(dc);
 }
 
-// Default handling of the keys and presses that open the menu bar, for DefWindowProcA.
-// Returns true when the message was one of them.
 bool DefaultMenuBarMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

@@ -46,6 +46,9 @@ bool IsSeparator(const MenuItem& item);
 
 // The menu bar (menu_bar.cpp). Title rectangles of a window's menu bar in screen pixels.
 std::vector<RECT> MenuBarTitlesOnScreen(HWND window);
+// DefWindowProcA's handling of the presses and keys that open the menu bar (a press on a
+// title, Alt or F10 alone, Alt with an access key); true when the message was one of them.
+bool DefaultMenuBarMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Popup menus on their own borderless surfaces (menu_popup.cpp).
 // Creates the hidden popup window that shows `menu`, placed at `at` (screen) as the TPM_
