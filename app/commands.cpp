@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "document/undo_journal.h"
 #include "resources/resource.h"
+#include "tools/edit_mode.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
 
@@ -36,6 +37,10 @@ const CommandEntry COMMANDS[] = {
     {IDM_EXIT, CommandExit},
     {IDM_UNDO, Undo},
     {IDM_REDO, Redo},
+    {IDM_MODE_SELECT, ModeSelectCommand},
+    {IDM_MODE_DRAW, ModeDrawCommand},
+    {IDM_MODE_FILL, ModeFillCommand},
+    {IDM_NEXT_MODE, NextModeCommand},
     {IDM_GRID, CommandGrid},
 };
 

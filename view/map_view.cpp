@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "document/map_grid.h"
 #include "resources/resource.h"
+#include "tools/pointer_edit.h"
 #include "view/map_render.h"
 
 HWND ViewWindow = nullptr;
@@ -231,6 +232,15 @@ LRESULT CALLBACK MapViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_VSCROLL:
         HandleVScroll(view, wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        HandleLButtonDown(view, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        HandleMouseMove(view, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        HandleLButtonUp(view, wParam, lParam);
         return 0;
     default:
         return DefWindowProcA(view, message, wParam, lParam);
