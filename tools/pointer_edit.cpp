@@ -38,27 +38,6 @@ void PressSelect(CellPos cell)
     InvalidateCell(cell.column, cell.row);
 }
 
-// Marks the band afresh from the anchor to the pointer cell, only on cells of the map in use.
-void MoveBand(CellPos cell)
-{
-    for (int row = 0; row < MapHeight; row++) {
-        BYTE* mask = SelectionMask + row * MAP_MAX_SIDE;
-        for (int column = 0; column < MapWidth; column++) {
-            mask[column] &= static_cast<BYTE>(~BAND_MARK);
-        }
-    }
-    CellRect band = NormalizeCellRect(BandAnchor.column, BandAnchor.row, cell.column, cell.row);
-    int lastColumn = std::min(band.lastColumn, MapWidth - 1);
-    int lastRow = std::min(band.lastRow, MapHeight - 1);
-    for (int row = band.firstRow; row <= lastRow; row++) {
-        BYTE* mask = SelectionMask + row * MAP_MAX_SIDE;
-        for (int column = band.firstColumn; column <= lastColumn; column++) {
-            mask[column] |= BAND_MARK;
-        }
-    }
-    RepaintView();
-}
-
 void MovePen(CellPos cell)
 {
     if (cell.column == LastPenCell.column && cell.row == LastPenCell.row) {
@@ -85,6 +64,26 @@ void ReleaseBand()
 }
 
 }  // namespace
+
+void MoveBand(CellPos cell)
+{
+    for (int row = 0; row < MapHeight; row++) {
+        BYTE* mask = SelectionMask + row * MAP_MAX_SIDE;
+        for (int column = 0; column < MapWidth; column++) {
+            mask[column] &= static_cast<BYTE>(~BAND_MARK);
+        }
+    }
+    CellRect band = NormalizeCellRect(BandAnchor.column, BandAnchor.row, cell.column, cell.row);
+    int lastColumn = std::min(band.lastColumn, MapWidth - 1);
+    int lastRow = std::min(band.lastRow, MapHeight - 1);
+    for (int row = band.firstRow; row <= lastRow; row++) {
+        BYTE* mask = SelectionMask + row * MAP_MAX_SIDE;
+        for (int column = band.firstColumn; column <= lastColumn; column++) {
+            mask[column] |= BAND_MARK;
+        }
+    }
+    RepaintView();
+}
 
 void DrawCell(int column, int row)
 {

@@ -190,6 +190,55 @@ TEST_F(RealProgram, ClosingTheWindowEndsTheProgramWithExitCodeZero)
     pid_ = -1;
 }
 
+// Draws a stroke with the pen, fills the inside of a walled room and selects a rectangle with
+// the rubber band, looking at the window after each step.
+TEST_F(RealProgram, DrawsFillsAndSelectsWithThePointer)
+{
+    constexpr uint32_t BLUE = 0x0000FF;
+    std::vector<MapCell> walls;
+    for (int i = 8; i <= 13; i++) {
+        walls.insert(walls.end(), {{i, 1, 44}, {i, 6, 44}, {8, i - 7, 44}, {13, i - 7, 44}});
+    }
+    Start({WriteMap("room.map", 16, 16, walls)});
+    auto middle = [](int cell) {
+        return 16 * cell + 3 + 8;
+    };
+    auto at = [&](int column, int row) {
+        return std::make_pair(VIEW_LEFT + middle(column), VIEW_TOP + middle(row));
+    };
+
+    // A stroke along row 3 from column 1 to column 5, in draw mode with the first chip.
+    session_.Drag(window_, {at(1, 3), at(2, 3), at(3, 3), at(4, 3), at(5, 3)});
+    ASSERT_TRUE(session_.WaitPixel(window_, at(5, 3).first, at(5, 3).second, WHITE, 3000));
+    e2e::Shot shot = session_.Capture(window_);
+    for (int column = 1; column <= 5; column++) {
+        EXPECT_EQ(shot.At(at(column, 3).first, at(column, 3).second), WHITE) << column;
+    }
+    EXPECT_EQ(shot.At(at(6, 3).first, at(6, 3).second), CELL_GREY);
+    shot.SavePng(testing::TempDir() + "pointer_stroke.png");
+
+    // Space switches to fill mode; a click inside the room fills its 16 inner cells only.
+    session_.Key("space");
+    session_.Click(window_, at(10, 3).first, at(10, 3).second);
+    ASSERT_TRUE(session_.WaitPixel(window_, at(12, 5).first, at(12, 5).second, WHITE, 3000));
+    shot = session_.Capture(window_);
+    EXPECT_EQ(shot.At(at(9, 2).first, at(9, 2).second), WHITE);
+    EXPECT_EQ(shot.At(at(14, 3).first, at(14, 3).second), CELL_GREY);
+    EXPECT_EQ(shot.At(at(3, 10).first, at(3, 10).second), CELL_GREY);
+    shot.SavePng(testing::TempDir() + "pointer_fill.png");
+
+    // Space again: select mode; a band from (2, 9) to (6, 12) outlines its cells in blue.
+    session_.Key("space");
+    session_.Drag(window_, {at(2, 9), at(4, 10), at(6, 12)});
+    int right = VIEW_LEFT + 16 * 7 + 3;
+    ASSERT_TRUE(session_.WaitPixel(window_, right, at(10, 10).second, BLUE, 3000));
+    shot = session_.Capture(window_);
+    EXPECT_EQ(shot.At(VIEW_LEFT + 16 * 2 + 3, at(9, 9).second), BLUE);
+    EXPECT_EQ(shot.At(at(4, 10).first, VIEW_TOP + 16 * 13 + 3), BLUE);
+    EXPECT_EQ(shot.At(at(4, 14).first, VIEW_TOP + 16 * 14 + 3), GRID);
+    shot.SavePng(testing::TempDir() + "pointer_band.png");
+}
+
 TEST(RealProgramWithoutDisplay, SaysSoAndExitsWithOne)
 {
     std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZANSO_BINARY + " 2>&1";

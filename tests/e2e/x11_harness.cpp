@@ -305,6 +305,35 @@ void XSession::Click(const WindowInfo& window, int x, int y)
     }
 }
 
+void XSession::Drag(const WindowInfo& window, const std::vector<std::pair<int, int>>& points)
+{
+    if (points.empty()) {
+        return;
+    }
+    std::string command = "xdotool";
+    for (size_t i = 0; i < points.size(); i++) {
+        command += " mousemove --sync " + std::to_string(window.x + points[i].first) + " " +
+                   std::to_string(window.y + points[i].second);
+        if (i == 0) {
+            command += " mousedown 1";
+        }
+        // The program sees each position as its own move, as a slow hand would give them.
+        command += " sleep 0.05";
+    }
+    command += " mouseup 1";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "e2e: '%s' failed\n", command.c_str());
+    }
+}
+
+void XSession::Key(const std::string& keys)
+{
+    std::string command = "xdotool key " + keys;
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "e2e: '%s' failed\n", command.c_str());
+    }
+}
+
 void XSession::Resize(const WindowInfo& window, int width, int height)
 {
     if (display_ == nullptr || window.id == 0) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/xvfb.h"
@@ -60,6 +61,11 @@ public:
 
     // Input as a user gives it, through the X test extension (xdotool).
     void Click(const WindowInfo& window, int x, int y);
+    // Presses the left button at the first point, moves through the others and releases it at
+    // the last; points are window pixels.
+    void Drag(const WindowInfo& window, const std::vector<std::pair<int, int>>& points);
+    // Presses and releases keys, named as xdotool names them ("space", "ctrl+z").
+    void Key(const std::string& keys);
     void Resize(const WindowInfo& window, int width, int height);
     // Asks the window to close as the close box does (WM_DELETE_WINDOW).
     void RequestClose(const WindowInfo& window);
