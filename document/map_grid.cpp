@@ -1,6 +1,7 @@
 // The grids live for the whole run as fixed arrays, so no edit ever allocates.
 #include "document/map_grid.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "document/undo_journal.h"
@@ -29,6 +30,19 @@ bool AnyInUse(const BYTE* grid)
     return false;
 }
 
+// True when none of the 8 cells at a holds the value at the same place in b.
+bool DifferEverywhere(const ChipNumber* a, const ChipNumber* b)
+{
+    uint64_t x, y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    uint64_t same = x ^ y;
+    // A byte of `same` is zero where the cells agree; this sets its high bit exactly then.
+    uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t zeroBytes = ~(((same & low) + low) | same | low);
+    return zeroBytes == 0;
+}
+
 }  // namespace
 
 bool SetCell(int column, int row, ChipNumber value, bool repaint)
@@ -46,6 +60,38 @@ bool SetCell(int column, int row, ChipNumber value, bool repaint)
         InvalidateCell(column, row);
     }
     return true;
+}
+
+void SetCellRun(int column, int row, const ChipNumber* values, int count)
+{
+    if (row < 0 || row >= MapHeight) {
+        return;
+    }
+    int first = column < 0 ? 0 : column;
+    int end = column + count < MapWidth ? column + count : MapWidth;
+    ChipNumber* cells = MapGrid + row * MAP_MAX_SIDE;
+    // values[k - column] is meant for the cell in column k. Each stretch of cells that change
+    // is recorded as a whole and then stored, which leaves the journal and the grid as storing
+    // them one by one would.
+    for (int k = first; k < end;) {
+        while (k + 8 <= end && memcmp(cells + k, values + (k - column), 8) == 0) {
+            k += 8;
+        }
+        while (k < end && cells[k] == values[k - column]) {
+            k++;
+        }
+        int start = k;
+        while (k + 8 <= end && DifferEverywhere(cells + k, values + (k - column))) {
+            k += 8;
+        }
+        while (k < end && cells[k] != values[k - column]) {
+            k++;
+        }
+        if (k > start) {
+            RecordUndoRun(start, row, cells + start, k - start);
+            memcpy(cells + start, values + (start - column), static_cast<size_t>(k - start));
+        }
+    }
 }
 
 void ClearSelection()

@@ -26,6 +26,10 @@ extern BYTE ClipMask[MAP_CELL_COUNT];
 // Stores value into a cell of the map in use, recording the old value for Undo first.
 // Returns false, changing nothing, for a cell outside the map or one that holds value.
 bool SetCell(int column, int row, ChipNumber value, bool repaint);
+// Stores count values into the cells of one row from column on, exactly as SetCell without
+// repaint does for each of them from left to right: cells outside the map in use and cells
+// that already hold their value are left alone, and every changed cell gets its undo record.
+void SetCellRun(int column, int row, const ChipNumber* values, int count);
 void ClearSelection();
 void ClearMap();
 bool HasSelection();

@@ -56,32 +56,93 @@ void InitUndoJournal()
     UndoWrapped = 0;
 }
 
-void RecordUndo(int column, int row, int oldValue)
+namespace {
+
+// The journal's bookkeeping, copied into locals while a run of records is written so that
+// the stores of the records themselves do not make the compiler reload it for every one.
+struct JournalState {
+    int top;
+    int undoCount;
+    int redoCount;
+    BYTE undoEmpty;
+    BYTE redoEmpty;
+    BYTE wrapped;
+};
+
+JournalState LoadState()
 {
-    if (UndoTop == -1) {
-        UndoEmpty = 0;
-        RedoEmpty = 1;
+    return JournalState{UndoTop, UndoCount, RedoCount, UndoEmpty, RedoEmpty, UndoWrapped};
+}
+
+void StoreState(const JournalState& state)
+{
+    UndoTop = state.top;
+    UndoCount = state.undoCount;
+    RedoCount = state.redoCount;
+    UndoEmpty = state.undoEmpty;
+    RedoEmpty = state.redoEmpty;
+    UndoWrapped = state.wrapped;
+}
+
+inline void Record(JournalState& state, int column, int row, int oldValue)
+{
+    if (state.top == -1) {
+        state.undoEmpty = 0;
+        state.redoEmpty = 1;
     }
-    UndoTop++;
-    if (UndoTop == UNDO_CAPACITY) {
-        UndoTop = 0;
-        UndoWrapped = 1;
+    state.top++;
+    if (state.top == UNDO_CAPACITY) {
+        state.top = 0;
+        state.wrapped = 1;
     }
-    UndoJournal[UndoTop] = UndoRecord{column, row, oldValue};
+    UndoJournal[state.top] = UndoRecord{column, row, oldValue};
     // The new record takes the slot of the record that Redo would have re-applied next, if
     // there is one, and the records undone before it stay reachable. Otherwise it joins the
     // undoable ones, of which the ring holds at most its capacity, the oldest being
     // overwritten.
-    if (RedoCount > 0) {
-        RedoCount--;
-        UndoCount++;
-    } else if (UndoCount < UNDO_CAPACITY) {
-        UndoCount++;
+    if (state.redoCount > 0) {
+        state.redoCount--;
+        state.undoCount++;
+    } else if (state.undoCount < UNDO_CAPACITY) {
+        state.undoCount++;
     }
-    if (UndoWrapped) {
-        UndoEmpty = 0;
-        RedoEmpty = RedoCount == 0;
+    if (state.wrapped) {
+        state.undoEmpty = 0;
+        state.redoEmpty = state.redoCount == 0;
     }
+}
+
+}  // namespace
+
+void RecordUndo(int column, int row, int oldValue)
+{
+    JournalState state = LoadState();
+    Record(state, column, row, oldValue);
+    StoreState(state);
+}
+
+void RecordUndoRun(int column, int row, const ChipNumber* oldValues, int count)
+{
+    JournalState state = LoadState();
+    for (int i = 0; i < count;) {
+        if (state.wrapped && state.redoCount == 0 && state.undoCount == UNDO_CAPACITY) {
+            // A full ring with nothing to redo: each record takes the oldest one's slot and
+            // nothing but the top moves, so the records go in up to the ring's end at once.
+            state.undoEmpty = 0;
+            state.redoEmpty = 1;
+            int slot = state.top + 1 == UNDO_CAPACITY ? 0 : state.top + 1;
+            int n = count - i < UNDO_CAPACITY - slot ? count - i : UNDO_CAPACITY - slot;
+            for (int j = 0; j < n; j++) {
+                UndoJournal[slot + j] = UndoRecord{column + i + j, row, oldValues[i + j]};
+            }
+            state.top = slot + n - 1;
+            i += n;
+        } else {
+            Record(state, column + i, row, oldValues[i]);
+            i++;
+        }
+    }
+    StoreState(state);
 }
 
 void Undo()

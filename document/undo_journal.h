@@ -20,5 +20,8 @@ extern BYTE UndoWrapped;
 
 void InitUndoJournal();
 void RecordUndo(int column, int row, int oldValue);
+// Records the changes of count cells of one row from column on, as RecordUndo does for each
+// of them from left to right; oldValues holds their values before the change.
+void RecordUndoRun(int column, int row, const unsigned char* oldValues, int count);
 void Undo();
 void Redo();

@@ -76,6 +76,60 @@ int HighestBit(uint64_t bits)
     return 63 - __builtin_clzll(bits);
 }
 
+// Bit i is set when cells[i] holds old, for 16 cells that lie inside the buffer.
+uint32_t OldBits16(const ChipNumber* cells, ChipNumber old)
+{
+#if defined(__SSE2__)
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(old)))));
+#else
+    uint32_t bits = 0;
+    for (int i = 0; i < 16; i++) {
+        bits |= uint32_t{cells[i] == old} << i;
+    }
+    return bits;
+#endif
+}
+
+// The leftmost column of the stretch of old cells that ends at column x (which holds old).
+int StretchStart(const ChipNumber* row, int x, ChipNumber old)
+{
+    int first = x;
+    int k = x - 1;
+    while (k >= 15) {
+        uint32_t others = ~OldBits16(row + k - 15, old) & 0xFFFF;
+        if (others != 0) {
+            return k - 15 + HighestBit(others) + 1;
+        }
+        first = k - 15;
+        k -= 16;
+    }
+    for (; k >= 0 && row[k] == old; k--) {
+        first = k;
+    }
+    return first;
+}
+
+// The rightmost column of the stretch of old cells that begins at column x (which holds old).
+int StretchEnd(const FillArea& area, const ChipNumber* row, int x, ChipNumber old)
+{
+    int k = x + 1;
+    while (area.end - (row + k) >= 16 && k < area.width) {
+        uint32_t others = ~OldBits16(row + k, old) & 0xFFFF;
+        if (area.width - k < 16) {
+            others |= ~uint32_t{0} << (area.width - k);
+        }
+        if (others != 0) {
+            return k + LowestBit(others) - 1;
+        }
+        k += 16;
+    }
+    for (; k < area.width && row[k] == old; k++) {
+    }
+    return k - 1;
+}
+
 // Fills the run of old cells through (x, y) and gives its first and last column; a seed
 // cell that no longer holds old gives the empty run (x + 1, x).
 Run FillRun(const FillArea& area, int x, int y, ChipNumber old, ChipNumber value)
@@ -84,30 +138,24 @@ Run FillRun(const FillArea& area, int x, int y, ChipNumber old, ChipNumber value
     if (row[x] != old) {
         return Run{x + 1, x};
     }
-    int first = 0;
-    for (int k = x; k >= 0;) {
-        int from = k >= 63 ? k - 63 : 0;
-        uint64_t others = ~OldBits(row + from, k - from + 1, area.end, old) & LowBits(k - from + 1);
-        if (others != 0) {
-            first = from + HighestBit(others) + 1;
-            break;
-        }
-        first = from;
-        k = from - 1;
+    Run run{StretchStart(row, x, old), StretchEnd(area, row, x, old)};
+    int length = run.last - run.first + 1;
+#if defined(__SSE2__)
+    // Most runs among obstacles are a few cells long: one store of 16 cells, keeping those
+    // past the run, fills them without a loop whose length the processor cannot foresee.
+    if (length <= 16 && area.end - (row + run.first) >= 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + run.first);
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m128i inRun = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(length)));
+        __m128i cells = _mm_loadu_si128(at);
+        __m128i filled = _mm_or_si128(_mm_andnot_si128(inRun, cells),
+                                      _mm_and_si128(inRun, _mm_set1_epi8(static_cast<char>(value))));
+        _mm_storeu_si128(at, filled);
+        return run;
     }
-    int last = x;
-    for (int k = x + 1; k < area.width;) {
-        int count = area.width - k < 64 ? area.width - k : 64;
-        uint64_t others = ~OldBits(row + k, count, area.end, old) & LowBits(count);
-        if (others != 0) {
-            last = k + LowestBit(others) - 1;
-            break;
-        }
-        last = k + count - 1;
-        k += count;
-    }
-    memset(row + first, value, static_cast<size_t>(last - first + 1));
-    return Run{first, last};
+#endif
+    memset(row + run.first, value, static_cast<size_t>(length));
+    return run;
 }
 
 bool GrowSeedStack()
@@ -131,13 +179,58 @@ bool PushSeed(int column, int row)
     return GrowSeedStack();
 }
 
+// Pushes a seed at column + i of the row above for every bit i of startsAbove, and of the row
+// below for startsBelow, in column order and the one above first at a column.
+bool PushStarts(int column, int y, uint64_t startsAbove, uint64_t startsBelow)
+{
+    uint64_t starts = startsAbove | startsBelow;
+    // Stretches are at least two columns apart, so 64 columns give at most 32 seeds a row.
+    if (SeedStack.top + 64 < SeedStack.capacity) {
+        // None of these pushes can fill the stack, so none needs the check: each seed is
+        // written in its place and counted only where a stretch begins.
+        Seed* seeds = SeedStack.seeds;
+        int top = SeedStack.top;
+        for (; starts != 0; starts &= starts - 1) {
+            int i = LowestBit(starts);
+            seeds[top] = Seed{column + i, y - 1};
+            top += static_cast<int>((startsAbove >> i) & 1);
+            seeds[top] = Seed{column + i, y + 1};
+            top += static_cast<int>((startsBelow >> i) & 1);
+        }
+        SeedStack.top = top;
+        return true;
+    }
+    for (; starts != 0; starts &= starts - 1) {
+        int i = LowestBit(starts);
+        uint64_t bit = uint64_t{1} << i;
+        if ((startsAbove & bit) != 0 && !PushSeed(column + i, y - 1)) {
+            return false;
+        }
+        if ((startsBelow & bit) != 0 && !PushSeed(column + i, y + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Pushes one seed for each stretch of old cells in the rows above and below that lies within
-// the run, at the stretch's first column; at one column the seed above goes first.
+// the run, at the stretch's first column.
 bool PushNeighbourSeeds(const FillArea& area, int y, Run run, ChipNumber old)
 {
     const ChipNumber* above = y > 0 ? area.buffer + static_cast<size_t>(y - 1) * area.width : nullptr;
     const ChipNumber* below =
         y < area.height - 1 ? area.buffer + static_cast<size_t>(y + 1) * area.width : nullptr;
+    int length = run.last - run.first + 1;
+    if (length <= 0) {
+        return true;
+    }
+    // Runs of up to 16 cells, the most among obstacles, take one look at each row.
+    if (length <= 16 && (below == nullptr || area.end - (below + run.first) >= 16)) {
+        uint64_t inRun = LowBits(length);
+        uint64_t oldAbove = above != nullptr ? OldBits16(above + run.first, old) & inRun : 0;
+        uint64_t oldBelow = below != nullptr ? OldBits16(below + run.first, old) & inRun : 0;
+        return PushStarts(run.first, y, oldAbove & ~(oldAbove << 1), oldBelow & ~(oldBelow << 1));
+    }
     uint64_t carryAbove = 0;
     uint64_t carryBelow = 0;
     for (int column = run.first; column <= run.last; column += 64) {
@@ -148,15 +241,8 @@ bool PushNeighbourSeeds(const FillArea& area, int y, Run run, ChipNumber old)
         uint64_t startsBelow = oldBelow & ~((oldBelow << 1) | carryBelow);
         carryAbove = oldAbove >> 63;
         carryBelow = oldBelow >> 63;
-        for (uint64_t starts = startsAbove | startsBelow; starts != 0; starts &= starts - 1) {
-            int i = LowestBit(starts);
-            uint64_t bit = uint64_t{1} << i;
-            if ((startsAbove & bit) != 0 && !PushSeed(column + i, y - 1)) {
-                return false;
-            }
-            if ((startsBelow & bit) != 0 && !PushSeed(column + i, y + 1)) {
-                return false;
-            }
+        if (!PushStarts(column, y, startsAbove, startsBelow)) {
+            return false;
         }
     }
     return true;
@@ -218,16 +304,9 @@ void FloodFill(int column, int row, int chip)
                static_cast<size_t>(width));
     }
     FloodFillBuffer(buffer, column, row, width, height, static_cast<ChipNumber>(chip));
-    // Row by row, left to right, so the undo records run in that order. SetCell would refuse
-    // every cell the fill left alone, so those are not offered to it.
+    // Row by row, left to right, so the undo records run in that order.
     for (int j = 0; j < height; j++) {
-        const ChipNumber* filled = buffer + static_cast<size_t>(j) * width;
-        const ChipNumber* cells = MapGrid + j * MAP_MAX_SIDE;
-        for (int k = 0; k < width; k++) {
-            if (filled[k] != cells[k]) {
-                SetCell(k, j, filled[k], false);
-            }
-        }
+        SetCellRun(0, j, buffer + static_cast<size_t>(j) * width, width);
     }
     FillHeapFree(buffer);
 }

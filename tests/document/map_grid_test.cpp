@@ -1,4 +1,6 @@
 // The grids and their primitives: SetCell, clearing, selection and the clipboard scan.
+#include <vector>
+
 #include "tests/document/document_fixture.h"
 
 namespace {
@@ -108,6 +110,75 @@ TEST_F(MapGridTest, ClipboardFromOutsideTheCurrentSizeReadsAsEmpty)
     EXPECT_TRUE(HasClip());
     MapWidth = MapHeight = 16;
     EXPECT_FALSE(HasClip());
+}
+
+// A row stored at once leaves the map and the journal as storing its cells one by one does,
+// also around the ring's wrap and with records waiting to be redone.
+TEST_F(MapGridTest, SetCellRunActsAsSetCellForEachCellInTurn)
+{
+    struct Snapshot {
+        std::vector<ChipNumber> map;
+        std::vector<int> journal;
+        int top;
+        BYTE undoEmpty, redoEmpty, wrapped;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [] {
+        Snapshot s{std::vector<ChipNumber>(MapGrid, MapGrid + MAP_CELL_COUNT),
+                   {},
+                   UndoTop,
+                   UndoEmpty,
+                   RedoEmpty,
+                   UndoWrapped};
+        for (const UndoRecord& r : UndoJournal) {
+            s.journal.insert(s.journal.end(), {r.column, r.row, r.value});
+        }
+        return s;
+    };
+    struct Case {
+        const char* name;
+        int changesBefore, undosBefore;
+        int column, row, count;
+    } cases[] = {
+        {"a whole row", 0, 0, 0, 3, 16},
+        {"starting left of the map", 5, 0, -4, 2, 10},
+        {"running past the map's right edge", 5, 0, 10, 2, 20},
+        {"a row below the map", 5, 0, 0, 16, 16},
+        {"with records waiting to be redone", 40, 25, 0, 5, 16},
+        {"across the ring's wrap", 1015, 0, 0, 7, 16},
+        {"after the wrap, with records to redo", 1100, 10, 2, 9, 13},
+        {"with the ring full and nothing to redo", 2040, 0, 0, 11, 16},
+    };
+    std::vector<ChipNumber> values(20);
+    for (size_t i = 0; i < values.size(); i++) {
+        values[i] = i % 3 == 0 ? 0 : (ChipNumber)(i % 7 + 1);  // some cells already hold their value
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Snapshot results[2];
+        for (int way = 0; way < 2; way++) {
+            SetUp();
+            for (int i = 0; i < c.changesBefore; i++) {
+                Change(i % 16, (i / 16) % 16);
+            }
+            for (int i = 0; i < c.undosBefore; i++) {
+                Undo();
+            }
+            if (way == 0) {
+                for (int i = 0; i < c.count; i++) {
+                    SetCell(c.column + i, c.row, values[i], false);
+                }
+            } else {
+                SetCellRun(c.column, c.row, values.data(), c.count);
+            }
+            // The hidden counts of the journal show in what Undo and Redo do next.
+            Undo();
+            Undo();
+            Redo();
+            results[way] = snapshot();
+        }
+        EXPECT_TRUE(results[0] == results[1]);
+    }
 }
 
 }  // namespace
