@@ -59,6 +59,8 @@ uint64_t OldBits(const ChipNumber* cells, int count, const ChipNumber* end, Chip
         uint64_t equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
         bits |= equal << i;
     }
+#else
+    (void)end;
 #endif
     for (; i < count; i++) {
         bits |= uint64_t{cells[i] == old} << i;
@@ -158,38 +160,40 @@ Run FillRun(const FillArea& area, int x, int y, ChipNumber old, ChipNumber value
     return run;
 }
 
-bool GrowSeedStack()
+bool GrowSeedStack(SeedStackState& stack)
 {
-    if (SeedStack.top < SeedStack.capacity) {
+    if (stack.top < stack.capacity) {
         return true;
     }
-    int capacity = SeedStack.capacity + SEED_STACK_STEP;
-    void* grown = FillHeapResize(SeedStack.seeds, static_cast<size_t>(capacity) * sizeof(Seed));
+    int capacity = stack.capacity + SEED_STACK_STEP;
+    void* grown = FillHeapResize(stack.seeds, static_cast<size_t>(capacity) * sizeof(Seed));
     if (grown == nullptr) {
         return false;
     }
-    SeedStack.seeds = static_cast<Seed*>(grown);
-    SeedStack.capacity = capacity;
+    stack.seeds = static_cast<Seed*>(grown);
+    stack.capacity = capacity;
     return true;
 }
 
-bool PushSeed(int column, int row)
+bool PushSeed(SeedStackState& stack, int column, int row)
 {
-    SeedStack.seeds[SeedStack.top++] = Seed{column, row};
-    return GrowSeedStack();
+    stack.seeds[stack.top++] = Seed{column, row};
+    return GrowSeedStack(stack);
 }
 
 // Pushes a seed at column + i of the row above for every bit i of startsAbove, and of the row
 // below for startsBelow, in column order and the one above first at a column.
-bool PushStarts(int column, int y, uint64_t startsAbove, uint64_t startsBelow)
+// Inlined into both callers: it runs once for nearly every run.
+[[gnu::always_inline]] inline bool PushStarts(SeedStackState& stack, int column, int y, uint64_t startsAbove,
+                                              uint64_t startsBelow)
 {
     uint64_t starts = startsAbove | startsBelow;
     // Stretches are at least two columns apart, so 64 columns give at most 32 seeds a row.
-    if (SeedStack.top + 64 < SeedStack.capacity) {
+    if (stack.top + 64 < stack.capacity) {
         // None of these pushes can fill the stack, so none needs the check: each seed is
         // written in its place and counted only where a stretch begins.
-        Seed* seeds = SeedStack.seeds;
-        int top = SeedStack.top;
+        Seed* seeds = stack.seeds;
+        int top = stack.top;
         for (; starts != 0; starts &= starts - 1) {
             int i = LowestBit(starts);
             seeds[top] = Seed{column + i, y - 1};
@@ -197,16 +201,16 @@ bool PushStarts(int column, int y, uint64_t startsAbove, uint64_t startsBelow)
             seeds[top] = Seed{column + i, y + 1};
             top += static_cast<int>((startsBelow >> i) & 1);
         }
-        SeedStack.top = top;
+        stack.top = top;
         return true;
     }
     for (; starts != 0; starts &= starts - 1) {
         int i = LowestBit(starts);
         uint64_t bit = uint64_t{1} << i;
-        if ((startsAbove & bit) != 0 && !PushSeed(column + i, y - 1)) {
+        if ((startsAbove & bit) != 0 && !PushSeed(stack, column + i, y - 1)) {
             return false;
         }
-        if ((startsBelow & bit) != 0 && !PushSeed(column + i, y + 1)) {
+        if ((startsBelow & bit) != 0 && !PushSeed(stack, column + i, y + 1)) {
             return false;
         }
     }
@@ -215,7 +219,7 @@ bool PushStarts(int column, int y, uint64_t startsAbove, uint64_t startsBelow)
 
 // Pushes one seed for each stretch of old cells in the rows above and below that lies within
 // the run, at the stretch's first column.
-bool PushNeighbourSeeds(const FillArea& area, int y, Run run, ChipNumber old)
+bool PushNeighbourSeeds(SeedStackState& stack, const FillArea& area, int y, Run run, ChipNumber old)
 {
     const ChipNumber* above = y > 0 ? area.buffer + static_cast<size_t>(y - 1) * area.width : nullptr;
     const ChipNumber* below =
@@ -229,7 +233,7 @@ bool PushNeighbourSeeds(const FillArea& area, int y, Run run, ChipNumber old)
         uint64_t inRun = LowBits(length);
         uint64_t oldAbove = above != nullptr ? OldBits16(above + run.first, old) & inRun : 0;
         uint64_t oldBelow = below != nullptr ? OldBits16(below + run.first, old) & inRun : 0;
-        return PushStarts(run.first, y, oldAbove & ~(oldAbove << 1), oldBelow & ~(oldBelow << 1));
+        return PushStarts(stack, run.first, y, oldAbove & ~(oldAbove << 1), oldBelow & ~(oldBelow << 1));
     }
     uint64_t carryAbove = 0;
     uint64_t carryBelow = 0;
@@ -241,24 +245,30 @@ bool PushNeighbourSeeds(const FillArea& area, int y, Run run, ChipNumber old)
         uint64_t startsBelow = oldBelow & ~((oldBelow << 1) | carryBelow);
         carryAbove = oldAbove >> 63;
         carryBelow = oldBelow >> 63;
-        if (!PushStarts(column, y, startsAbove, startsBelow)) {
+        if (!PushStarts(stack, column, y, startsAbove, startsBelow)) {
             return false;
         }
     }
     return true;
 }
 
-// The main loop: true when the stack ran empty, false when it could not grow.
+// The main loop: true when the stack ran empty, false when it could not grow. It works on a
+// copy of the stack's record, which the cells it stores cannot be taken to overwrite, and
+// puts it back when it ends.
 bool FillFromSeeds(const FillArea& area, ChipNumber old, ChipNumber value)
 {
-    while (SeedStack.top > 0) {
-        Seed seed = SeedStack.seeds[--SeedStack.top];
+    SeedStackState stack = SeedStack;
+    bool emptied = true;
+    while (stack.top > 0) {
+        Seed seed = stack.seeds[--stack.top];
         Run run = FillRun(area, seed.column, seed.row, old, value);
-        if (!PushNeighbourSeeds(area, seed.row, run, old)) {
-            return false;
+        if (!PushNeighbourSeeds(stack, area, seed.row, run, old)) {
+            emptied = false;
+            break;
         }
     }
-    return true;
+    SeedStack = stack;
+    return emptied;
 }
 
 }  // namespace
