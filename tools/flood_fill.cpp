@@ -229,7 +229,11 @@ bool PushNeighbourSeeds(SeedStackState& stack, const FillArea& area, int y, Run 
         return true;
     }
     // Runs of up to 16 cells, the most among obstacles, take one look at each row.
-    if (length <= 16 && (below == nullptr || area.end - (below + run.first) >= 16)) {
+    // Both rows' 16 cells must lie inside the buffer, which the last rows of a buffer narrower
+    // than 16 cells do not give.
+    bool roomAbove = above == nullptr || area.end - (above + run.first) >= 16;
+    bool roomBelow = below == nullptr || area.end - (below + run.first) >= 16;
+    if (length <= 16 && roomAbove && roomBelow) {
         uint64_t inRun = LowBits(length);
         uint64_t oldAbove = above != nullptr ? OldBits16(above + run.first, old) & inRun : 0;
         uint64_t oldBelow = below != nullptr ? OldBits16(below + run.first, old) & inRun : 0;
