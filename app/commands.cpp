@@ -3,6 +3,7 @@
 #include "app/commands.h"
 
 #include "app/main_window.h"
+#include "document/map_size_dialog.h"
 #include "document/undo_journal.h"
 #include "resources/resource.h"
 #include "tools/edit_mode.h"
@@ -35,6 +36,7 @@ struct CommandEntry {
 // Commands whose handlers are not built yet have no entry and do nothing.
 const CommandEntry COMMANDS[] = {
     {IDM_EXIT, CommandExit},
+    {IDM_MAP_SIZE, ShowMapSizeDialog},
     {IDM_UNDO, Undo},
     {IDM_REDO, Redo},
     {IDM_MODE_SELECT, ModeSelectCommand},

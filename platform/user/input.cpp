@@ -186,6 +186,33 @@ void RouteText(const std::string& text)
     }
 }
 
+// A window takes no pointer input while it or any of its ancestors is disabled.
+bool AcceptsInput(const Window* w)
+{
+    for (; w != nullptr; w = GetWindow(w->parent)) {
+        if (w->style & WS_DISABLED) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shown, enabled window owned by a disabled top-level window (a modal dialog over it),
+// which takes the activation the disabled window cannot.
+HWND EnabledOwnedWindow(HWND top)
+{
+    HWND found = nullptr;
+    Windows().ForEach([&](uintptr_t, Window* w) {
+        if (w->owner == top && IsShown(w) && !w->destroying) {
+            found = w->handle;
+        }
+    });
+    if (found != nullptr && (GetWindow(found)->style & WS_DISABLED)) {
+        return EnabledOwnedWindow(found);
+    }
+    return found;
+}
+
 void SurfaceResized(Window* w, int width, int height)
 {
     HWND handle = w->handle;
@@ -231,7 +258,13 @@ bool RoutePendingPointer(const PendingPointer& p, MSG* out)
             return false;
         }
         Window* tw = GetWindow(target);
-        if (tw != nullptr && (tw->style & WS_DISABLED)) {
+        if (tw != nullptr && !AcceptsInput(tw)) {
+            // A press on a window disabled by a modal dialog brings the dialog forward.
+            if (p.clientMessage == 0 && p.down) {
+                if (HWND owned = EnabledOwnedWindow(TopLevelOf(target))) {
+                    SetForegroundWindow(owned);
+                }
+            }
             return false;
         }
         UINT mouseMessage = p.clientMessage != 0 ? p.clientMessage : ButtonMessage(p.button, p.down, false);
@@ -304,7 +337,13 @@ void HandleBackendEvent(const backend::Event& e)
         break;
     case backend::Event::FocusIn:
         if (top != nullptr) {
-            ActivateWindow(top->handle);
+            HWND target = top->handle;
+            if (top->style & WS_DISABLED) {
+                target = EnabledOwnedWindow(target);
+            }
+            if (target != nullptr) {
+                ActivateWindow(target);
+            }
         }
         break;
     case backend::Event::FocusOut:
@@ -329,7 +368,8 @@ void HandleBackendEvent(const backend::Event& e)
         }
         break;
     case backend::Event::CloseRequest:
-        if (top != nullptr) {
+        // A window disabled by a modal dialog ignores its close box, as it ignores a click.
+        if (top != nullptr && !(top->style & WS_DISABLED)) {
             PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         break;

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 
 #include "input_internal.h"
@@ -41,7 +40,6 @@ struct Queue {
     POINT lastPos = {0, 0};
     IpcHooks ipc;
     DropHook drop;
-    MessageBoxHook messageBox;
     UINT_PTR nextTimerId = 1;
 };
 
@@ -292,11 +290,6 @@ WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client)
     return Q().drop ? Q().drop(paths, client) : 0;
 }
 
-void SetMessageBoxHook(MessageBoxHook hook)
-{
-    Q().messageBox = std::move(hook);
-}
-
 }  // namespace user
 
 using namespace user;
@@ -459,30 +452,4 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id)
     size_t before = Q().timers.size();
     std::erase_if(Q().timers, [&](const Timer& t) { return t.window == window && t.id == id; });
     return Q().timers.size() != before;
-}
-
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
-    // PLACEHOLDER until the dialogs arrive: the message goes to standard error and the box
-    // answers with its first button, so start-up failures are still visible to the user.
-    if (Q().messageBox) {
-        return Q().messageBox(owner, text, caption, type);
-    }
-    std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "Error", text != nullptr ? text : "");
-    switch (type & MB_TYPEMASK) {
-    case MB_YESNO:
-    case MB_YESNOCANCEL:
-        return IDYES;
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
-    default:
-        return IDOK;
-    }
-}
-
-BOOL WINAPI MessageBeep(UINT)
-{
-    return TRUE;
 }

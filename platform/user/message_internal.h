@@ -52,8 +52,4 @@ using DropHook = std::function<WPARAM(const std::vector<std::string>& paths, POI
 void SetDropHook(DropHook hook);
 WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client);
 
-// What the stand-in message box answers; tests set it to choose a button.
-using MessageBoxHook = std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
-void SetMessageBoxHook(MessageBoxHook hook);
-
 }  // namespace user

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls_internal.h"
 #include "cursor_internal.h"
 #include "input_internal.h"
 #include "message_internal.h"
@@ -85,6 +86,22 @@ void DestroyTree(HWND handle)
     w = GetWindow(handle);
     if (w == nullptr) {
         return;
+    }
+    // Owned windows (dialogs, message boxes, drop-down lists) go before their owner, as the
+    // children do.
+    if (IsTopLevel(w)) {
+        std::vector<HWND> owned;
+        Windows().ForEach([&](uintptr_t, Window* o) {
+            if (o->owner == handle) {
+                owned.push_back(o->handle);
+            }
+        });
+        for (HWND o : owned) {
+            DestroyWindow(o);
+        }
+        if ((w = GetWindow(handle)) == nullptr) {
+            return;
+        }
     }
     std::vector<HWND> children = w->children;
     for (HWND child : children) {
@@ -233,6 +250,7 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE, LPCSTR className, LPWNDCLASSEXA wc)
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    RegisterSystemClasses();
     const WindowClass* c = FindClass(className);
     if (c == nullptr) {
         return nullptr;
@@ -257,6 +275,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->instance = instance;
     w->text = windowName != nullptr ? windowName : "";
     w->parent = child ? parent : nullptr;
+    w->owner = child ? nullptr : TopLevelOf(parent);
     if (child) {
         w->id = reinterpret_cast<UINT_PTR>(menu);
     } else {
@@ -377,7 +396,11 @@ BOOL WINAPI IsWindow(HWND handle)
 HWND WINAPI GetParent(HWND handle)
 {
     Window* w = GetWindow(handle);
-    return w != nullptr ? w->parent : nullptr;
+    if (w == nullptr) {
+        return nullptr;
+    }
+    // An owned popup names its owner as its parent.
+    return w->parent != nullptr ? w->parent : (w->style & WS_POPUP) ? w->owner : nullptr;
 }
 
 BOOL WINAPI IsChild(HWND parent, HWND handle)

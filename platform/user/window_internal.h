@@ -51,6 +51,7 @@ struct Window {
     HWND handle = nullptr;
     const WindowClass* windowClass = nullptr;
     HWND parent = nullptr;
+    HWND owner = nullptr;        // top-level windows: the top-level window that owns this one
     std::vector<HWND> children;  // in stacking order, topmost first
     DWORD style = 0;
     DWORD exStyle = 0;

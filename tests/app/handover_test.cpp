@@ -65,8 +65,13 @@ TEST(HandOver, OnlyCbDataBytesOfThePathAreRead)
 TEST(HandOver, AFileThatCannotBeReadEndsTheRunningCopy)
 {
     headless::Start({});
-    std::string missing = testing::TempDir() + "no-such-file.map";
-    HandOver(missing, (DWORD)missing.size() + 1);
+    static std::string missing = testing::TempDir() + "no-such-file.map";
+    static COPYDATASTRUCT record = {0, (DWORD)missing.size() + 1, missing.data()};
+    // Posted, so that the message box it leads to runs on the program's own thread.
+    PostMessageA(MainWindow, WM_COPYDATA, 0, (LPARAM)&record);
+    headless::RunUntilIdle();
+    ASSERT_FALSE(headless::Finished());
+    headless::Key(VK_RETURN);
     ASSERT_TRUE(headless::Finished());
     EXPECT_EQ(headless::ExitCode(), 0);
 }

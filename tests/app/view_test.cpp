@@ -199,7 +199,18 @@ TEST(MainWindow, ClosingEndsTheProgramWithExitCodeZero)
 TEST(MainWindow, AFileThatCannotBeReadEndsTheStartWithoutAWindow)
 {
     headless::Start({testing::TempDir() + "missing.map"});
-    headless::RunUntilIdle();
+    // The program waits in the message box, owned by the main window that is never shown.
+    ASSERT_FALSE(headless::Finished());
+    backend::SurfaceId box = 0;
+    for (const headless::SurfaceInfo& info : headless::Surfaces()) {
+        if (info.visible) {
+            EXPECT_EQ(info.kind, backend::SurfaceKind::Dialog);
+            EXPECT_EQ(info.title, "Zanso");
+            box = info.id;
+        }
+    }
+    ASSERT_NE(box, 0u);
+    headless::Key(VK_RETURN);
     ASSERT_TRUE(headless::Finished());
     EXPECT_EQ(headless::ExitCode(), 0);
     EXPECT_FALSE(IsWindow(MainWindow));

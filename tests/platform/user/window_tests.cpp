@@ -97,7 +97,9 @@ TEST_F(WindowTest, WindowDestroyedInsideItsCreateYieldsNoWindowAndIsNotTouchedAg
 {
     test::CurrentHook() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
         if (m == WM_CREATE) {
-            MessageBoxA(w, "cannot read", "Test", MB_OK);
+            // Enter, queued before the box opens, answers it.
+            headless::Key(VK_RETURN);
+            EXPECT_EQ(MessageBoxA(w, "cannot read", "Test", MB_OK), IDOK);
             DestroyWindow(w);
             PostQuitMessage(0);
         }
