@@ -66,7 +66,10 @@ BENCHMARK(PaintFullMap)->Name("paint_full_map")->Unit(benchmark::kMicrosecond)->
 
 int main(int argc, char** argv)
 {
-    // Opening a popup menu costs no more than one paint of the whole view.
-    return bench::RunWithBounds(
-        argc, argv, {{"paint_full_map", "memcpy_frame", 3.0}, {"open_edit_popup", "paint_full_map", 1.0}});
+    // Opening a popup menu costs no more than one paint of the whole view, opening the map size
+    // dialog no more than two.
+    return bench::RunWithBounds(argc, argv,
+                                {{"paint_full_map", "memcpy_frame", 3.0},
+                                 {"open_edit_popup", "paint_full_map", 1.0},
+                                 {"open_map_size_dialog", "paint_full_map", 2.0}});
 }
