@@ -239,6 +239,31 @@ TEST_F(RealProgram, DrawsFillsAndSelectsWithThePointer)
     shot.SavePng(testing::TempDir() + "pointer_band.png");
 }
 
+TEST_F(RealProgram, ABadFileShowsTheMessageBoxAndEndsWithZeroOnceItIsAnswered)
+{
+    pid_ = session_.Spawn(ZANSO_BINARY, {testing::TempDir() + "no-such-file.map"});
+    ASSERT_GT(pid_, 0) << session_.Error();
+    ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no message box appeared";
+    // The white text area holds the dark strokes of the Japanese text once it is painted.
+    ASSERT_TRUE(session_.WaitPixel(window_, 2, 2, WHITE, 5000));
+    e2e::Shot shot = session_.Capture(window_);
+    int ink = 0;
+    for (int y = 0; y < shot.height / 2; y++) {
+        for (int x = 0; x < shot.width; x++) {
+            ink += (shot.At(x, y) & 0xFF) < 0x60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 100);
+    EXPECT_GT(window_.width, 150);
+    Keep(shot, "message_box.png");
+    // A click on the text does nothing but leaves the pointer over the box, which gives it the
+    // keys on a server without a window manager.
+    session_.Click(window_, window_.width / 2, 4);
+    session_.Key("Return");
+    EXPECT_EQ(session_.WaitExit(pid_, 5000), 0);
+    pid_ = -1;
+}
+
 TEST(RealProgramWithoutDisplay, SaysSoAndExitsWithOne)
 {
     std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZANSO_BINARY + " 2>&1";
