@@ -273,4 +273,19 @@ TEST_F(MapSizeDialog, TheMainWindowRefusesInputWhileTheDialogIsOpen)
     EXPECT_TRUE(headless::Finished());
 }
 
+TEST_F(MapSizeDialog, AFailedHandOverWhileItIsOpenEndsTheProgramThroughTheMessageBox)
+{
+    Open();
+    static std::string missing = testing::TempDir() + "gone.map";
+    static COPYDATASTRUCT record = {0, (DWORD)missing.size() + 1, missing.data()};
+    PostMessageA(MainWindow, WM_COPYDATA, 0, (LPARAM)&record);
+    headless::RunUntilIdle();
+    HWND box = FindWindowA("#32770", "Zanso");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(IsWindow(dialog_));
+    headless::Key(VK_RETURN);
+    ASSERT_TRUE(headless::Finished());
+    EXPECT_EQ(headless::ExitCode(), 0);
+}
+
 }  // namespace
