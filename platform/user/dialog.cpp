@@ -251,7 +251,7 @@ INT_PTR RunDialog(const DialogDescription& d, HWND owner, DLGPROC procedure, LPA
     };
     loop.idle = [dialog, owner, &d] {
         if (owner != nullptr && !(d.style & DS_NOIDLEMSG)) {
-            SendMessageA(owner, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, reinterpret_cast<LPARAM>(dialog));
+            SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
         }
     };
     RunModalLoop(loop);

@@ -501,6 +501,8 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define DLGC_BUTTON 0x2000
 
 #define DWLP_MSGRESULT 0
+#define MSGF_DIALOGBOX 0
+#define MSGF_MENU 2
 
 // Buttons
 #define BS_PUSHBUTTON 0x00000000L
