@@ -1,5 +1,5 @@
-// The real program on a real X display: start-up, the map on the command line, scrolling by
-// the scroll bars, resizing and closing.
+// The real program on a real X display: start-up, the map on the command line, the message box of
+// a file that cannot be read, scrolling by the scroll bars, resizing and closing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
