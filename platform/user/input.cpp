@@ -475,6 +475,13 @@ void ActivateWindow(HWND topLevel)
 {
     InputState& s = S();
     Window* w = GetWindow(topLevel);
+    // A window disabled by a modal dialog passes the activation on to the dialog.
+    if (w != nullptr && (w->style & WS_DISABLED)) {
+        if (HWND owned = EnabledOwnedWindow(topLevel)) {
+            topLevel = owned;
+            w = GetWindow(owned);
+        }
+    }
     if (w == nullptr || s.active == topLevel) {
         return;
     }
