@@ -213,6 +213,19 @@ HWND EnabledOwnedWindow(HWND top)
     return found;
 }
 
+bool IsPopup(const Window* w)
+{
+    return IsTopLevel(w) && (w->style & WS_POPUP) && !(w->style & WS_CAPTION);
+}
+
+bool HasShownPopup(HWND top)
+{
+    bool found = false;
+    Windows().ForEach(
+        [&](uintptr_t, Window* w) { found = found || (w->owner == top && IsShown(w) && IsPopup(w)); });
+    return found;
+}
+
 void SurfaceResized(Window* w, int width, int height)
 {
     HWND handle = w->handle;
@@ -336,7 +349,8 @@ void HandleBackendEvent(const backend::Event& e)
         RouteText(e.text);
         break;
     case backend::Event::FocusIn:
-        if (top != nullptr) {
+        // A popup (a drop-down list, a menu) that a display focuses anyway takes no activation.
+        if (top != nullptr && !IsPopup(top)) {
             HWND target = top->handle;
             if (top->style & WS_DISABLED) {
                 target = EnabledOwnedWindow(target);
@@ -347,7 +361,9 @@ void HandleBackendEvent(const backend::Event& e)
         }
         break;
     case backend::Event::FocusOut:
-        if (top != nullptr && s.active == top->handle) {
+        // While one of the window's own popups is up, the display's focus went to the popup
+        // and the window stays active.
+        if (top != nullptr && s.active == top->handle && !HasShownPopup(top->handle)) {
             HWND old = s.active;
             s.active = nullptr;
             SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
