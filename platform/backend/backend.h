@@ -50,6 +50,7 @@ struct Event {
         Expose,        // the surface must be presented again in full
         DropFiles,     // x, y, files: UTF-8 paths dropped on the surface
         Wakeup,        // one of the extra file descriptors is readable (surface is 0)
+        PointerLeave,  // the pointer has left the surface
     };
     Type type = None;
     SurfaceId surface = 0;

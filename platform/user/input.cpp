@@ -27,6 +27,8 @@ struct InputState {
     POINT lastPressPoint = {0, 0};
     bool lastWasDouble = false;
     int lastKeyDown = 0;
+    // The window that asked for WM_MOUSELEAVE through TrackMouseEvent and has not had it yet.
+    HWND leaveTracking = nullptr;
 };
 
 InputState& S()
@@ -226,6 +228,44 @@ bool HasShownPopup(HWND top)
     return found;
 }
 
+// Whether a screen point lies in the window's client area.
+bool InClientArea(const Window* w, POINT screen)
+{
+    POINT origin = ClientScreenOrigin(w);
+    RECT client = ClientInWindow(w);
+    RECT onScreen = {origin.x, origin.y, origin.x + client.right - client.left,
+                     origin.y + client.bottom - client.top};
+    return PtInRect(&onScreen, screen) != FALSE;
+}
+
+// Tells the tracking window, once, that the pointer has left it.
+void EndLeaveTracking()
+{
+    InputState& s = S();
+    HWND window = s.leaveTracking;
+    s.leaveTracking = nullptr;
+    if (window != nullptr && GetWindow(window) != nullptr) {
+        PostMessageA(window, WM_MOUSELEAVE, 0, 0);
+    }
+}
+
+// A pointer message about to go to `target` ends leave tracking when the pointer is no longer
+// over the tracking window's client area. A window holding the capture still gets the moves
+// outside itself, so for it the pointer's position decides.
+void CheckLeaveTracking(HWND target, int hit, POINT screen)
+{
+    InputState& s = S();
+    if (s.leaveTracking == nullptr) {
+        return;
+    }
+    Window* tracked = GetWindow(s.leaveTracking);
+    bool over = tracked != nullptr && target == s.leaveTracking &&
+                (s.capture != nullptr || hit == HTCLIENT) && InClientArea(tracked, screen);
+    if (!over) {
+        EndLeaveTracking();
+    }
+}
+
 void SurfaceResized(Window* w, int width, int height)
 {
     HWND handle = w->handle;
@@ -294,6 +334,7 @@ bool RoutePendingPointer(const PendingPointer& p, MSG* out)
         // A click in a window activates its top-level window.
         ActivateWindow(TopLevelOf(target));
     }
+    CheckLeaveTracking(target, hit, p.screen);
     POINT origin = ClientScreenOrigin(w);
     POINT client = {p.screen.x - origin.x, p.screen.y - origin.y};
     UINT message = p.clientMessage;
@@ -339,6 +380,11 @@ void HandleBackendEvent(const backend::Event& e)
             bool down = e.type == backend::Event::ButtonDown;
             SetAsyncKey(ButtonKey(e.button), down);
             PostPendingPointer(PendingPointer{0, e.button, down, s.pointer, MouseKeys(), Now()});
+        }
+        break;
+    case backend::Event::PointerLeave:
+        if (s.leaveTracking != nullptr && top != nullptr && TopLevelOf(s.leaveTracking) == top->handle) {
+            EndLeaveTracking();
         }
         break;
     case backend::Event::KeyDown:
@@ -550,6 +596,9 @@ void ForgetWindowInInput(HWND window)
     if (s.lastPressWindow == window) {
         s.lastPressWindow = nullptr;
     }
+    if (s.leaveTracking == window) {
+        s.leaveTracking = nullptr;
+    }
 }
 
 }  // namespace user
@@ -613,6 +662,37 @@ BOOL WINAPI ReleaseCapture(void)
 HWND WINAPI GetCapture(void)
 {
     return S().capture;
+}
+
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track)
+{
+    InputState& s = S();
+    if (track == nullptr || track->cbSize != sizeof(TRACKMOUSEEVENT) ||
+        (track->dwFlags & ~(TME_LEAVE | TME_CANCEL)) != 0 || !(track->dwFlags & TME_LEAVE)) {
+        return FALSE;
+    }
+    Window* w = GetWindow(track->hwndTrack);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    if (track->dwFlags & TME_CANCEL) {
+        if (s.leaveTracking == track->hwndTrack) {
+            s.leaveTracking = nullptr;
+        }
+        return TRUE;
+    }
+    if (s.leaveTracking != nullptr && s.leaveTracking != track->hwndTrack) {
+        EndLeaveTracking();
+    }
+    s.leaveTracking = track->hwndTrack;
+    // A pointer that is not over the window at all has left it already.
+    int hit = HTNOWHERE;
+    HWND under = s.capture == track->hwndTrack ? s.capture : WindowAtScreenPoint(s.pointer, &hit);
+    if (s.capture == track->hwndTrack) {
+        hit = HTCLIENT;
+    }
+    CheckLeaveTracking(under, hit, s.pointer);
+    return TRUE;
 }
 
 SHORT WINAPI GetKeyState(int virtualKey)

@@ -430,6 +430,12 @@ void Click(int x, int y, int button)
     Release(button);
 }
 
+void LeavePointer(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::PointerLeave, surface));
+    RunUntilIdle();
+}
+
 void Wheel(int delta)
 {
     HeadlessBackend& b = Instance();

@@ -38,6 +38,9 @@ void MovePointer(int x, int y);
 void Press(int button = backend::BUTTON_LEFT);
 void Release(int button = backend::BUTTON_LEFT);
 void Click(int x, int y, int button = backend::BUTTON_LEFT);
+// The pointer leaves the surface, as it does when the user moves it onto the desktop or another
+// program's window. Its position is not changed.
+void LeavePointer(backend::SurfaceId surface);
 void Wheel(int delta);
 void KeyDown(int vk);
 void KeyUp(int vk);

@@ -152,6 +152,9 @@ void SdlBackend::TranslateWindowEvent(const SDL_Event& sdl)
     case SDL_WINDOWEVENT_CLOSE:
         e.type = Event::CloseRequest;
         break;
+    case SDL_WINDOWEVENT_LEAVE:
+        e.type = Event::PointerLeave;
+        break;
     default:
         return;
     }

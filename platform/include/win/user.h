@@ -108,6 +108,13 @@ typedef struct tagWINDOWPOS {
     UINT flags;
 } WINDOWPOS, *LPWINDOWPOS;
 
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+
 static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +240,10 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
+
+// TrackMouseEvent flags
+#define TME_LEAVE 0x00000002
+#define TME_CANCEL 0x80000000
 
 #define WHEEL_DELTA 120
 #define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
@@ -850,6 +861,8 @@ HWND WINAPI GetFocus(void);
 HWND WINAPI SetCapture(HWND window);
 BOOL WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
+// Posts WM_MOUSELEAVE to the window once the pointer leaves its client area (TME_LEAVE only).
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT track);
 SHORT WINAPI GetKeyState(int virtualKey);
 SHORT WINAPI GetAsyncKeyState(int virtualKey);
 UINT WINAPI GetDoubleClickTime(void);
