@@ -16,6 +16,8 @@ enum class HandleTag : uint32_t {
     Menu = 0x2,
     Accelerators = 0x3,
     Cursor = 0x4,  // cursors and icons share one table, as HCURSOR and HICON are one type
+    // The common controls' image lists.
+    ImageList = 0x5,
 };
 
 // Bits of an encoded handle: tag (4) | generation (12) | slot + 1 (16). Every valid handle is
