@@ -8,6 +8,7 @@
 #include "document/map_file.h"
 #include "document/undo_journal.h"
 #include "palette/chip_bitmaps.h"
+#include "palette/chip_palette.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
 
@@ -50,7 +51,10 @@ LRESULT OnCreate(HWND window)
     }
     RegisterChildClass(VIEW_CLASS, MapViewProc);
     ViewWindow = CreateChildWindow(MainWindow, VIEW_CLASS, 0, 0, WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES);
-    LoadChipBitmaps();
+    InitCommonControls();
+    PaletteWindow = CreatePalette(MainWindow);
+    LoadPalette();
+    SendMessageA(PaletteWindow, TB_CHECKBUTTON, PALETTE_FIRST_ID, TRUE);
     InitUndoJournal();
     return 0;
 }
@@ -80,6 +84,7 @@ void OnClose()
         OffscreenBitmap = nullptr;
     }
     ReleaseChipBitmaps();
+    ReleasePaletteImages();
     DestroyWindow(MainWindow);
     PostQuitMessage(0);
 }
@@ -135,7 +140,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CONTEXTMENU:
         return 0;
     case WM_COMMAND:
-        RunCommand(LOWORD(wParam));
+        // A palette click has changed the checked button already; there is nothing more to do.
+        if (LOWORD(wParam) < PALETTE_FIRST_ID || LOWORD(wParam) >= PALETTE_FIRST_ID + CHIP_COUNT) {
+            RunCommand(LOWORD(wParam));
+        }
         return 0;
     case WM_MENUSELECT:
         return 0;

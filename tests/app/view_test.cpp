@@ -11,9 +11,9 @@ using namespace scenario;
 namespace {
 
 // The main window's first size: a 345 x 400 surface whose client area lies below the menu
-// bar; the view fills it, inside a 2-pixel edge on every side.
+// bar; the view fills it below the palette, inside a 2-pixel edge on every side.
 constexpr int VIEW_CLIENT_WIDTH = 345 - 2 * VIEW_EDGE;
-constexpr int VIEW_CLIENT_HEIGHT = 400 - MENU_BAR_HEIGHT - 2 * VIEW_EDGE;
+constexpr int VIEW_CLIENT_HEIGHT = 400 - MENU_BAR_HEIGHT - PaletteHeight(345) - 2 * VIEW_EDGE;
 
 TEST(ViewGeometry, CellFromClientCountsTheMarginAsTheFirstCell)
 {
@@ -177,7 +177,7 @@ TEST(MainWindow, AResizeLaysTheViewOutAgain)
     headless::Start({});
     headless::ResizeSurface(MainSurface(), 600, 500);
     EXPECT_EQ(ViewWidth, 600 - 2 * VIEW_EDGE);
-    EXPECT_EQ(ViewHeight, 500 - MENU_BAR_HEIGHT - 2 * VIEW_EDGE);
+    EXPECT_EQ(ViewHeight, 500 - MENU_BAR_HEIGHT - PaletteHeight(600) - 2 * VIEW_EDGE);
     RECT view;
     GetWindowRect(ViewWindow, &view);
     EXPECT_EQ(view.right - view.left, 600);
