@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi_internal.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -16,6 +20,7 @@
 namespace {
 
 using namespace support::layout;
+
 using testmap::MapCell;
 using testmap::WriteMap;
 
@@ -169,17 +174,72 @@ TEST_F(RealProgram, ResizingLaysTheViewOutAgain)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}));
     session_.Resize(window_, 600, 500);
-    // The view now reaches the new bottom-right corner, black beyond the map's content.
+    // The palette now takes two rows, and the view's edge lies below them across the whole
+    // new width; the view reaches the new bottom-right corner, black beyond the map's content.
+    int viewTop = MENU_BAR_HEIGHT + PaletteHeight(600);
+    ASSERT_TRUE(session_.WaitPixel(window_, 500, viewTop, 0xA0A0A0, 3000));
     ASSERT_TRUE(session_.WaitPixel(window_, 600 - VIEW_LEFT - 5, 500 - 2 - 5, BLACK, 3000));
     ASSERT_TRUE(session_.Refresh(&window_));
     EXPECT_EQ(window_.width, 600);
     EXPECT_EQ(window_.height, 500);
     e2e::Shot shot = session_.Capture(window_);
     // The map still starts at the view's corner and no scroll bar has appeared.
-    EXPECT_EQ(shot.At(VIEW_LEFT + 10, VIEW_TOP + 10), CELL_GREY);
+    EXPECT_EQ(shot.At(VIEW_LEFT + 10, viewTop + 2 + 10), CELL_GREY);
     EXPECT_EQ(shot.At(600 - VIEW_LEFT - 8, 300), BLACK);
     EXPECT_EQ(shot.At(300, 500 - 2 - 8), BLACK);
     Keep(shot, "resized.png");
+}
+
+// The picture file of palette button k: chips 1 to 44, then the eraser.
+std::vector<uint32_t> ButtonPicture(int k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, k < 44 ? "chip%02d.bmp" : "eraser.bmp", k + 1);
+    std::ifstream file(std::string(std::getenv("ZANSO_SOURCE_DIR")) + "/resources/pictures/" + name,
+                       std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!gdi::DecodeBmp(bytes.data(), bytes.size(), &pixels, &width, &height) || width != 16 ||
+        height != 16) {
+        pixels.clear();
+    }
+    return pixels;
+}
+
+TEST_F(RealProgram, ThePaletteShowsTheChipsAndAClickMovesTheCheckedLook)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    constexpr uint32_t FACE = 0xF0F0F0, SHADOW = 0xA0A0A0;
+    // Button k's top-left corner in the window: 15 buttons of 23 x 22 a row, below the divider.
+    auto corner = [](int k, int* x, int* y) {
+        *x = k % 15 * 23;
+        *y = MENU_BAR_HEIGHT + 2 + k / 15 * 22;
+    };
+    e2e::Shot shot = session_.Capture(window_);
+    for (int k = 0; k < 45; k++) {
+        std::vector<uint32_t> picture = ButtonPicture(k);
+        ASSERT_EQ(picture.size(), 256u) << "picture of button " << k;
+        int x, y, shift = k == 0 ? 1 : 0;  // the checked button's picture sits one pixel lower
+        corner(k, &x, &y);
+        int mismatches = 0;
+        for (int i = 0; i < 256; i++) {
+            mismatches += shot.At(x + 3 + shift + i % 16, y + 3 + shift + i / 16) != picture[i];
+        }
+        EXPECT_EQ(mismatches, 0) << "button " << k;
+    }
+    int x0, y0, x7, y7;
+    corner(0, &x0, &y0);
+    corner(7, &x7, &y7);
+    EXPECT_EQ(shot.At(x0, y0), SHADOW) << "the first button is checked";
+    EXPECT_EQ(shot.At(x7, y7), FACE);
+    Keep(shot, "palette.png");
+
+    session_.Click(window_, x7 + 11, y7 + 11);
+    EXPECT_TRUE(session_.WaitPixel(window_, x0, y0, FACE, 2000)) << "the first button is released";
+    shot = session_.Capture(window_);
+    EXPECT_EQ(shot.At(x7, y7), SHADOW) << "the clicked button is checked";
+    Keep(shot, "palette_clicked.png");
 }
 
 TEST_F(RealProgram, ClosingTheWindowEndsTheProgramWithExitCodeZero)
