@@ -215,4 +215,51 @@ TEST_F(InputTest, ClassCursorIsShownOverTheClientArea)
     EXPECT_EQ(GetCursor(), arrow);
 }
 
+TEST_F(InputTest, TrackMouseEventPostsOneLeaveOnceThePointerIsOffTheClientArea)
+{
+    struct Case {
+        const char* name;
+        int x, y;  // where the pointer goes after the request; -1 leaves the surface
+        bool cancel;
+        int leaves;
+    };
+    const Case cases[] = {
+        {"onto a sibling", 150, 50, false, 1},
+        {"out of the surface", -1, -1, false, 1},
+        {"within the window", 60, 60, false, 0},
+        {"cancelled first", 150, 50, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::MovePointer(50, 50);
+        test::Pump();
+        test::Reset({WM_MOUSELEAVE});
+        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, dbl, 0};
+        ASSERT_TRUE(TrackMouseEvent(&track));
+        if (c.cancel) {
+            track.dwFlags = TME_LEAVE | TME_CANCEL;
+            ASSERT_TRUE(TrackMouseEvent(&track));
+        }
+        if (c.x < 0) {
+            headless::LeavePointer(headless::FindSurface("Input"));
+        } else {
+            headless::MovePointer(c.x, c.y);
+        }
+        test::Pump();
+        EXPECT_EQ(Messages(dbl).size(), static_cast<size_t>(c.leaves));
+        // Once told, the window hears nothing more until it asks again.
+        headless::MovePointer(160, 60);
+        test::Pump();
+        EXPECT_EQ(Messages(dbl).size(), c.cancel ? 0u : 1u);
+        track.dwFlags = TME_LEAVE | TME_CANCEL;
+        TrackMouseEvent(&track);
+    }
+    // Asked while the pointer is elsewhere already, the leave comes at once.
+    test::Reset({WM_MOUSELEAVE});
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, dbl, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    test::Pump();
+    EXPECT_EQ(Messages(dbl), std::vector<UINT>{WM_MOUSELEAVE});
+}
+
 }  // namespace
