@@ -1,12 +1,15 @@
 // Start-up of the real program under Xvfb: the time from process start to the painted main
 // window, and the resident memory a second later; medians of several runs, with a full
-// 400 x 400 map loaded and without a map.
+// 400 x 400 map loaded and without a map. Each is judged against a bare SDL2 program that opens
+// a window of the same size through the same window surface and paints it once, run by turns
+// with the editor so that both meet the same load on the machine.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,9 +21,10 @@
 
 namespace {
 
-constexpr double TARGET_MS = 80.0;
-constexpr double TARGET_MB = 30.0;
+constexpr double TIME_BOUND = 1.5;
+constexpr double MEMORY_BOUND = 2.0;
 constexpr int RUNS = 9;
+constexpr char BARE_TITLE[] = "Bare window";
 
 double ResidentMb(pid_t pid)
 {
@@ -51,10 +55,10 @@ std::string WriteFullMap()
     return testmap::WriteMap("startup.map", 400, 400, cells);
 }
 
-// One start of the program up to its painted window; false with the reason when the program
-// could not be started or its window did not appear.
+// One start of a program up to its painted window; false with the reason when the program
+// could not be started or its window did not appear. The bare window is all grid-coloured.
 bool Measure(e2e::XSession& session, const std::string& program, const std::vector<std::string>& args,
-             double* ms, double* mb, std::string* error)
+             const std::string& title, double* ms, double* mb, std::string* error)
 {
     using namespace support::layout;
     double start = e2e::NowMs();
@@ -64,7 +68,7 @@ bool Measure(e2e::XSession& session, const std::string& program, const std::vect
         return false;
     }
     e2e::WindowInfo window;
-    bool shown = session.WaitWindow("Zanso", 5000, &window) &&
+    bool shown = session.WaitWindow(title, 5000, &window) &&
                  session.WaitPixel(window, PAINTED_X, PAINTED_Y, GRID, 5000);
     *ms = e2e::NowMs() - start;
     if (shown) {
@@ -72,7 +76,7 @@ bool Measure(e2e::XSession& session, const std::string& program, const std::vect
         *mb = ResidentMb(pid);
         session.RequestClose(window);
     } else {
-        *error = "no painted window titled Zanso appeared within 10 s of starting " + program;
+        *error = "no painted window titled " + title + " appeared within 10 s of starting " + program;
     }
     session.WaitExit(pid, 3000);
     return shown;
@@ -105,30 +109,38 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string map = WriteFullMap();
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string bare = exe.substr(0, exe.rfind('/') + 1) + "bare_window";
+    const std::vector<std::string> bareArgs = {"345", "400", "646400"};
     int failures = 0;
     for (bool withMap : {false, true}) {
-        std::vector<double> times, sizes;
+        std::vector<double> times, sizes, bareTimes, bareSizes;
         for (int run = 0; run < RUNS; run++) {
-            double ms = 0, mb = 0;
+            double ms = 0, mb = 0, bareMs = 0, bareMb = 0;
             std::vector<std::string> args;
             if (withMap) {
                 args.push_back(map);
             }
             std::string error;
-            if (!Measure(session, argv[1], args, &ms, &mb, &error)) {
+            if (!Measure(session, bare, bareArgs, BARE_TITLE, &bareMs, &bareMb, &error) ||
+                !Measure(session, argv[1], args, "Zanso", &ms, &mb, &error)) {
                 std::fprintf(stderr, "startup_bench: %s\n", error.c_str());
                 return 1;
             }
             times.push_back(ms);
             sizes.push_back(mb);
+            bareTimes.push_back(bareMs);
+            bareSizes.push_back(bareMb);
         }
         double ms = Median(times), mb = Median(sizes);
+        double bareMs = Median(bareTimes), bareMb = Median(bareSizes);
         std::printf(
-            "%-22s painted window %6.1f ms (target %.0f, ratio %.2f)  resident %5.1f MB (target %.0f, ratio "
-            "%.2f)\n",
-            withMap ? "400 x 400 map loaded:" : "no map:", ms, TARGET_MS, ms / TARGET_MS, mb, TARGET_MB,
-            mb / TARGET_MB);
-        failures += (ms > TARGET_MS || mb > TARGET_MB) ? 1 : 0;
+            "%-22s painted window %6.1f ms (bare %.1f, ratio %.2f, bound %.1f)  resident %5.1f MB (bare "
+            "%.1f, "
+            "ratio %.2f, bound %.1f)\n",
+            withMap ? "400 x 400 map loaded:" : "no map:", ms, bareMs, ms / bareMs, TIME_BOUND, mb, bareMb,
+            mb / bareMb, MEMORY_BOUND);
+        failures += (ms > TIME_BOUND * bareMs || mb > MEMORY_BOUND * bareMb) ? 1 : 0;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,44 @@
+// The least a program can do to put a window of the editor's size on the screen through SDL2's
+// window surface (the X shared-memory image, as the editor's display backend uses): open it,
+// paint it once in one colour and wait to be closed. The start-up benchmark measures the
+// editor against it.
+#include <SDL.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        return 2;
+    }
+    int width = std::atoi(argv[1]);
+    int height = std::atoi(argv[2]);
+    Uint32 rgb = static_cast<Uint32>(std::strtoul(argv[3], nullptr, 16));
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("Bare window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, height, SDL_WINDOW_SHOWN);
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr) {
+        return 1;
+    }
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255));
+    SDL_UpdateWindowSurface(window);
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            break;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            SDL_UpdateWindowSurface(window);
+        }
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
