@@ -25,8 +25,6 @@ struct Button {
     int command = 0;
     BYTE state = 0;
     BYTE style = 0;
-    DWORD_PTR data = 0;
-    INT_PTR string = 0;
     RECT rect = {};  // client coordinates; empty while hidden
 };
 
@@ -83,6 +81,7 @@ int Layout(Toolbar* bar, int width)
             b.rect = RECT{};
             continue;
         }
+        // Buttons carry no text here, so an autosized button is as wide as any other.
         int w = (b.style & TBSTYLE_SEP) ? SEPARATOR_WIDTH : buttonWidth;
         if ((bar->style & TBSTYLE_WRAPABLE) && x > 0 && x + w > width) {
             x = 0;
@@ -351,8 +350,6 @@ LRESULT InsertButton(Toolbar* bar, WPARAM index, const TBBUTTON* source)
     b.command = source->idCommand;
     b.state = source->fsState;
     b.style = source->fsStyle;
-    b.data = source->dwData;
-    b.string = source->iString;
     int at = static_cast<int>(index);
     if (at < 0 || at > static_cast<int>(bar->buttons.size())) {
         at = static_cast<int>(bar->buttons.size());
