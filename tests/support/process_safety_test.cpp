@@ -138,7 +138,8 @@ TEST(PrivateXServer, TwoServersComeUpOnDisplaysOfTheirOwnAndGoAway)
     EXPECT_EQ(access(socket.c_str(), F_OK), 0) << socket;
     first.Stop();
     EXPECT_FALSE(first.Running());
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << "the stopped server's socket is still there";
+    // The freed display's socket is not checked: a server that another test starts at the
+    // same moment may take the lowest free display, and with it the same socket name.
 }
 
 // A stand-in Xvfb that only sleeps, first on the PATH, in a child process so that the failure
