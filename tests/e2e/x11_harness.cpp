@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "png/png_codec.h"
 #include "tests/support/processes.h"
 
 namespace e2e {
@@ -57,25 +58,6 @@ std::string WindowTitle(Display* display, Window window)
     return title;
 }
 
-uint32_t Crc32(const unsigned char* data, size_t size, uint32_t crc = 0)
-{
-    crc = ~crc;
-    for (size_t i = 0; i < size; i++) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; k++) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void PutBe32(std::vector<unsigned char>* out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out->push_back((unsigned char)(value >> shift));
-    }
-}
-
 }  // namespace
 
 double NowMs()
@@ -86,57 +68,7 @@ double NowMs()
 
 bool Shot::SavePng(const std::string& path) const
 {
-    // Uncompressed deflate blocks keep this writer tiny; the pictures are for looking at.
-    std::vector<unsigned char> raw;
-    for (int y = 0; y < height; y++) {
-        raw.push_back(0);
-        for (int x = 0; x < width; x++) {
-            uint32_t p = At(x, y);
-            raw.push_back((unsigned char)(p >> 16));
-            raw.push_back((unsigned char)(p >> 8));
-            raw.push_back((unsigned char)p);
-        }
-    }
-    std::vector<unsigned char> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n >= raw.size() ? 1 : 0);
-        z.push_back((unsigned char)n);
-        z.push_back((unsigned char)(n >> 8));
-        z.push_back((unsigned char)~n);
-        z.push_back((unsigned char)(~n >> 8));
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        if (raw.empty()) {
-            break;
-        }
-    }
-    PutBe32(&z, (b << 16) | a);
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    auto chunk = [&](const char* type, const std::vector<unsigned char>& body) {
-        PutBe32(&png, (uint32_t)body.size());
-        std::vector<unsigned char> typed(type, type + 4);
-        typed.insert(typed.end(), body.begin(), body.end());
-        png.insert(png.end(), typed.begin(), typed.end());
-        PutBe32(&png, Crc32(typed.data(), typed.size()));
-    };
-    std::vector<unsigned char> header;
-    PutBe32(&header, (uint32_t)width);
-    PutBe32(&header, (uint32_t)height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    chunk("IHDR", header);
-    chunk("IDAT", z);
-    chunk("IEND", {});
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && ok;
+    return pngcodec::SaveFile(path, pixels.data(), width, height, static_cast<size_t>(width));
 }
 
 XSession::XSession(int width, int height)

@@ -90,7 +90,7 @@ backend::SurfaceId FocusedSurface();
 // Writes the presented pixels of a surface to a PNG file; false when it cannot.
 bool SavePicture(backend::SurfaceId surface, const std::string& path);
 
-// Encodes 0x00RRGGBB pixels, rows top-down, as an uncompressed PNG file.
+// Encodes 0x00RRGGBB pixels, rows top-down, as a PNG file; empty when it cannot.
 std::vector<uint8_t> EncodePng(const uint32_t* pixels, int width, int height, int stride);
 
 // True once the entry point has returned (the program thread has then been joined).

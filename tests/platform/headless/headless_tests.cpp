@@ -2,9 +2,9 @@
 // and grabs, presented pixels that only dirty rectangles change, and the PNG writer.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "headless.h"
+#include "png/png_codec.h"
 
 namespace {
 
@@ -104,25 +104,17 @@ TEST(Headless, InstalledWithoutAProgramThreadWaitingNeverBlocks)
     EXPECT_EQ(h, headless::SCREEN_HEIGHT);
 }
 
-TEST(Headless, PngHasSignatureChunksAndStoredPixels)
+TEST(Headless, PngOfASurfaceDecodesToItsPixels)
 {
-    const uint32_t pixels[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
-    std::vector<uint8_t> png = headless::EncodePng(pixels, 2, 2, 2);
-    ASSERT_GT(png.size(), 8u + 25 + 12);
-    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-    EXPECT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
-    // IHDR CRC of a 2 x 2 8-bit RGB image, as any PNG reader computes it.
-    const uint8_t crc[] = {0xFD, 0xD4, 0x9A, 0x73};
-    EXPECT_EQ(std::memcmp(png.data() + 29, crc, 4), 0);
-    // zlib header, then one final stored block of 2 rows * (1 + 2 * 3) bytes.
-    size_t idat = 33 + 8;
-    EXPECT_EQ(png[idat], 0x78);
-    EXPECT_EQ(png[idat + 2], 1);
-    EXPECT_EQ(png[idat + 3], 14);
-    EXPECT_EQ(png[idat + 7], 0);  // filter byte of row 0
-    EXPECT_EQ(png[idat + 8], 0xFF);
-    EXPECT_EQ(png[idat + 7 + 7 + 4], 0x12);  // row 1, second pixel, red
-    EXPECT_EQ(std::memcmp(png.data() + png.size() - 8, "IEND", 4), 0);
+    // A stride wider than the picture: the pixels past each row's end stay out of the file.
+    const uint32_t pixels[] = {0xFF0000, 0x00FF00, 0xABCDEF, 0x0000FF, 0x123456, 0xABCDEF};
+    std::vector<uint8_t> png = headless::EncodePng(pixels, 2, 2, 3);
+    std::vector<uint32_t> decoded;
+    int width = 0, height = 0;
+    ASSERT_TRUE(pngcodec::Decode(png.data(), png.size(), &decoded, &width, &height));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(decoded, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x123456}));
 }
 
 }  // namespace
