@@ -238,12 +238,15 @@ void UpdateTitle()
     SendMessageA(MainWindow, WM_SETTEXT, 0, (LPARAM)caption);
 }
 
+MapLoadProblem LastMapLoadProblem = MAP_LOADED;
+
 bool LoadMapFile()
 {
     UpdateTitle();
     HANDLE file = CreateFileA(CurrentPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        LastMapLoadProblem = MAP_CANNOT_OPEN;
         return false;
     }
     // The whole header is checked before anything changes, so a refused file leaves the
@@ -252,12 +255,14 @@ bool LoadMapFile()
     if (!ReadExactly(file, header, sizeof(header)) ||
         memcmp(header, MAP_FILE_MAGIC, sizeof(MAP_FILE_MAGIC)) != 0) {
         CloseHandle(file);
+        LastMapLoadProblem = MAP_NOT_A_MAP;
         return false;
     }
     int width = ReadInt32(header + 6);
     int height = ReadInt32(header + 10);
     if (width < 0 || width > MAP_MAX_SIDE || height < 0 || height > MAP_MAX_SIDE) {
         CloseHandle(file);
+        LastMapLoadProblem = MAP_SIZE_OUT_OF_RANGE;
         return false;
     }
     MapWidth = width;
@@ -266,6 +271,7 @@ bool LoadMapFile()
     ClearSelection();
     bool complete = ReadRows(file);
     CloseHandle(file);
+    LastMapLoadProblem = complete ? MAP_LOADED : MAP_READ_FAILED;
     if (ViewWindow != nullptr) {
         SetViewExtent(ViewWindow, MapWidth * CELL_PITCH + 2 * VIEW_MARGIN,
                       MapHeight * CELL_PITCH + 2 * VIEW_MARGIN);

@@ -23,6 +23,9 @@ constexpr size_t MAP_CAPTION_SIZE = sizeof(MAP_CAPTION_PREFIX) - 1 + CURRENT_PAT
 // A file that ends inside its cells loads with the rest empty; a read that fails part way
 // through the cells also gives false, the map then holding what was read.
 bool LoadMapFile();
+// Why the last LoadMapFile gave false, for callers that tell the user in words.
+enum MapLoadProblem { MAP_LOADED, MAP_CANNOT_OPEN, MAP_NOT_A_MAP, MAP_SIZE_OUT_OF_RANGE, MAP_READ_FAILED };
+extern MapLoadProblem LastMapLoadProblem;
 // Saves the map to CurrentPath. Returns true only if the whole file reached the disk.
 //
 // The new content goes into a new file in the target's folder, without a name where the

@@ -17,6 +17,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 share="$stage/usr/share"
 
 [ -x "$stage/usr/bin/zanso" ] || fail "no zanso in bin"
+[ -x "$stage/usr/bin/zanso-render" ] || fail "no zanso-render in bin"
 desktop-file-validate "$share/applications/zanso.desktop" || fail "desktop entry is not valid"
 grep -qx 'MimeType=application/x-zanso-map;' "$share/applications/zanso.desktop" ||
   fail "desktop entry does not open map files"
@@ -42,4 +43,5 @@ thumbnailer="$share/thumbnailers/zanso.thumbnailer"
 [ -f "$thumbnailer" ] || fail "no thumbnailer entry"
 grep -qx '\[Thumbnailer Entry\]' "$thumbnailer" || fail "thumbnailer entry has no group"
 grep -qx 'MimeType=application/x-zanso-map;' "$thumbnailer" || fail "thumbnailer does not name the map type"
+grep -qx 'Exec=zanso-render %i %o --size %s' "$thumbnailer" || fail "thumbnailer does not run zanso-render"
 echo "install_check: staging install is complete and valid"

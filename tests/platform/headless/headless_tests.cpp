@@ -2,7 +2,6 @@
 // and grabs, presented pixels that only dirty rectangles change, and the PNG writer.
 #include <gtest/gtest.h>
 
-
 #include "headless.h"
 #include "png/png_codec.h"
 
