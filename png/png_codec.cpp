@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace pngcodec {
@@ -31,90 +32,79 @@ void AppendToVector(png_structp png, png_bytep data, size_t length)
 
 void NoFlush(png_structp) {}
 
-struct Band {
-    int firstRow = 0, endRow = 0;
-    std::vector<uint8_t> deflated;
+// About this many bytes of filtered rows go to deflate at a time, so that a band never holds
+// its whole raw image.
+constexpr size_t FEED_BYTES = 64 << 10;
+
+}  // namespace
+
+struct BandedEncoder::Band {
+    int firstRow = 0, count = 0;
+    // deflateBound's worst case is reserved without being touched; only what deflate writes
+    // is ever paged in.
+    std::unique_ptr<uint8_t[]> deflated;
+    size_t deflatedSize = 0;
     uLong adler = 1;
     size_t rawSize = 0;
     bool ok = false;
+    std::thread worker;
 };
 
-// Filters rows with "Up" (each byte minus the one above it), which turns the repeated rows of
-// a tile map into runs of zeros, and deflates them raw; the last band finishes the stream.
-void DeflateBand(const uint32_t* pixels, int width, size_t stride, bool last, Band* band)
+namespace {
+
+// Filters one row with "Up" (each byte minus the one above it), which turns the repeated rows
+// of a tile map into runs of zeros.
+void FilterRow(const uint32_t* row, const uint32_t* above, int width, uint8_t* at)
+{
+    *at++ = 2;
+    for (int x = 0; x < width; x++) {
+        uint32_t p = row[x];
+        uint32_t q = above != nullptr ? above[x] : 0;
+        *at++ = static_cast<uint8_t>((p >> 16) - (q >> 16));
+        *at++ = static_cast<uint8_t>((p >> 8) - (q >> 8));
+        *at++ = static_cast<uint8_t>(p - q);
+    }
+}
+
+// Filters and deflates a band's rows raw, a few rows at a time; the last band finishes the
+// stream, the others end on a byte boundary.
+void DeflateBand(const uint32_t* rows, const uint32_t* above, size_t stride, int width, bool last,
+                 BandedEncoder::Band* band)
 {
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
-    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(band->endRow - band->firstRow));
-    uint8_t* at = raw.data();
-    for (int y = band->firstRow; y < band->endRow; y++) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
-        const uint32_t* above = y > 0 ? row - stride : nullptr;
-        *at++ = 2;
-        for (int x = 0; x < width; x++) {
-            uint32_t p = row[x];
-            uint32_t q = above != nullptr ? above[x] : 0;
-            *at++ = static_cast<uint8_t>((p >> 16) - (q >> 16));
-            *at++ = static_cast<uint8_t>((p >> 8) - (q >> 8));
-            *at++ = static_cast<uint8_t>(p - q);
-        }
-    }
-    band->rawSize = raw.size();
-    band->adler = adler32(1, raw.data(), static_cast<uInt>(raw.size()));
+    const int rowsPerFeed = static_cast<int>(std::max<size_t>(1, FEED_BYTES / rowBytes));
+    band->rawSize = rowBytes * static_cast<size_t>(band->count);
     z_stream stream = {};
     if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return;
     }
-    band->deflated.resize(deflateBound(&stream, raw.size()) + 16);
-    stream.next_in = raw.data();
-    stream.avail_in = static_cast<uInt>(raw.size());
-    stream.next_out = band->deflated.data();
-    stream.avail_out = static_cast<uInt>(band->deflated.size());
-    int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    band->ok = last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0);
-    band->deflated.resize(stream.total_out);
+    const size_t capacity = deflateBound(&stream, band->rawSize) + 16;
+    band->deflated.reset(new uint8_t[capacity]);
+    stream.next_out = band->deflated.get();
+    stream.avail_out = static_cast<uInt>(capacity);
+    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(rowsPerFeed));
+    int result = Z_OK;
+    for (int y = 0; y < band->count && result == Z_OK;) {
+        const int end = std::min(band->count, y + rowsPerFeed);
+        uint8_t* at = raw.data();
+        for (; y < end; y++, at += rowBytes) {
+            const uint32_t* row = rows + static_cast<size_t>(y) * stride;
+            FilterRow(row, y > 0 ? row - stride : above, width, at);
+        }
+        const size_t fed = static_cast<size_t>(at - raw.data());
+        band->adler = adler32(band->adler, raw.data(), static_cast<uInt>(fed));
+        stream.next_in = raw.data();
+        stream.avail_in = static_cast<uInt>(fed);
+        int flush = y < band->count ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        result = deflate(&stream, flush);
+        if (result == Z_STREAM_END && flush == Z_FINISH) {
+            band->ok = true;
+        } else if (result == Z_OK && flush == Z_SYNC_FLUSH) {
+            band->ok = stream.avail_in == 0;
+        }
+    }
+    band->deflatedSize = stream.total_out;
     deflateEnd(&stream);
-}
-
-// The zlib stream of the whole image: header, the bands' deflate data, combined Adler-32.
-bool ZlibStream(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out)
-{
-    const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
-    const size_t total = rowBytes * static_cast<size_t>(height);
-    unsigned threads = std::max(1u, std::min(MAX_BANDS, std::thread::hardware_concurrency()));
-    unsigned count = static_cast<unsigned>(std::clamp<size_t>(total / BAND_BYTES, 1, threads));
-    count = std::min<unsigned>(count, static_cast<unsigned>(height));
-    std::vector<Band> bands(count);
-    for (unsigned i = 0; i < count; i++) {
-        bands[i].firstRow = static_cast<int>(static_cast<int64_t>(height) * i / count);
-        bands[i].endRow = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
-    }
-    if (count == 1) {
-        DeflateBand(pixels, width, stride, true, &bands[0]);
-    } else {
-        std::vector<std::thread> workers;
-        for (unsigned i = 1; i < count; i++) {
-            workers.emplace_back(DeflateBand, pixels, width, stride, i + 1 == count, &bands[i]);
-        }
-        DeflateBand(pixels, width, stride, false, &bands[0]);
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
-    }
-    // 0x78 0x01: a 32 KiB window, the fastest level; the header's check bits make it a
-    // multiple of 31.
-    out->assign({0x78, 0x01});
-    uLong adler = 1;
-    for (const Band& band : bands) {
-        if (!band.ok) {
-            return false;
-        }
-        out->insert(out->end(), band.deflated.begin(), band.deflated.end());
-        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawSize));
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out->push_back(static_cast<uint8_t>(adler >> shift));
-    }
-    return true;
 }
 
 bool WriteWithIdat(const std::vector<uint8_t>& idat, int width, int height, std::vector<uint8_t>* out)
@@ -178,16 +168,104 @@ bool SaneSize(int width, int height)
 
 }  // namespace
 
-bool Encode(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out)
+BandedEncoder::BandedEncoder(int width, int height) : width_(width), height_(height)
+{
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(std::max(width, 0));
+    threaded_ = rowBytes * static_cast<size_t>(std::max(height, 0)) >= BAND_BYTES;
+}
+
+BandedEncoder::~BandedEncoder()
+{
+    for (std::unique_ptr<Band>& band : bands_) {
+        if (band->worker.joinable()) {
+            band->worker.join();
+        }
+    }
+}
+
+int BandedEncoder::Start(const uint32_t* rows, int count, size_t stride)
+{
+    auto band = std::make_unique<Band>();
+    band->firstRow = nextRow_;
+    band->count = count;
+    const int ticket = static_cast<int>(bands_.size());
+    if (count <= 0 || nextRow_ + count > height_ || width_ <= 0) {
+        broken_ = true;
+        bands_.push_back(std::move(band));
+        return ticket;
+    }
+    const bool last = nextRow_ + count == height_;
+    // The row above the band goes with it, since the caller may reuse that row's memory.
+    std::vector<uint32_t>* above = &aboveRows_.emplace_back(lastRow_);
+    lastRow_.assign(rows + static_cast<size_t>(count - 1) * stride,
+                    rows + static_cast<size_t>(count - 1) * stride + width_);
+    nextRow_ += count;
+    Band* target = band.get();
+    const uint32_t* aboveRow = above->empty() ? nullptr : above->data();
+    if (threaded_) {
+        band->worker = std::thread(DeflateBand, rows, aboveRow, stride, width_, last, target);
+    } else {
+        DeflateBand(rows, aboveRow, stride, width_, last, target);
+    }
+    bands_.push_back(std::move(band));
+    return ticket;
+}
+
+void BandedEncoder::Wait(int ticket)
+{
+    if (ticket >= 0 && ticket < static_cast<int>(bands_.size()) && bands_[ticket]->worker.joinable()) {
+        bands_[ticket]->worker.join();
+    }
+}
+
+bool BandedEncoder::Finish(std::vector<uint8_t>* out)
 {
     out->clear();
-    std::vector<uint8_t> idat;
-    if (!SaneSize(width, height) || !ZlibStream(pixels, width, height, stride, &idat) ||
-        !WriteWithIdat(idat, width, height, out)) {
+    for (int i = 0; i < static_cast<int>(bands_.size()); i++) {
+        Wait(i);
+    }
+    if (broken_ || nextRow_ != height_ || !SaneSize(width_, height_)) {
+        return false;
+    }
+    // 0x78 0x01: a 32 KiB window, the fastest level; the header's check bits make it a
+    // multiple of 31.
+    std::vector<uint8_t> idat = {0x78, 0x01};
+    uLong adler = 1;
+    for (const std::unique_ptr<Band>& band : bands_) {
+        if (!band->ok) {
+            return false;
+        }
+        idat.insert(idat.end(), band->deflated.get(), band->deflated.get() + band->deflatedSize);
+        adler = adler32_combine(adler, band->adler, static_cast<z_off_t>(band->rawSize));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        idat.push_back(static_cast<uint8_t>(adler >> shift));
+    }
+    if (!WriteWithIdat(idat, width_, height_, out)) {
         out->clear();
         return false;
     }
     return true;
+}
+
+bool Encode(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out)
+{
+    out->clear();
+    if (!SaneSize(width, height)) {
+        return false;
+    }
+    BandedEncoder encoder(width, height);
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(width);
+    const size_t total = rowBytes * static_cast<size_t>(height);
+    unsigned threads = std::max(1u, std::min(MAX_BANDS, std::thread::hardware_concurrency()));
+    int count = static_cast<int>(std::clamp<size_t>(total / BAND_BYTES, 1, threads));
+    count = std::min(count, height);
+    for (int i = 0; i < count; i++) {
+        int first = static_cast<int>(static_cast<int64_t>(height) * i / count);
+        int end = static_cast<int>(static_cast<int64_t>(height) * (i + 1) / count);
+        encoder.Start(pixels + static_cast<size_t>(first) * stride, end - first, stride);
+    }
+    return encoder.Finish(out);
 }
 
 bool EncodeWithLibpngDefaults(const uint32_t* pixels, int width, int height, size_t stride,

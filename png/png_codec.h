@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,37 @@ namespace pngcodec {
 // joined into one zlib stream, so standard decoders read one ordinary image. Returns false,
 // with out empty, when libpng or zlib refuse (for example a zero size).
 bool Encode(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out);
+
+// Encodes a picture handed over in bands of rows, top to bottom, so that a caller can make the
+// next band while the ones before it are deflated. Large pictures deflate each band on a
+// thread of its own; small ones deflate it at once.
+class BandedEncoder {
+public:
+    BandedEncoder(int width, int height);
+    ~BandedEncoder();
+    BandedEncoder(const BandedEncoder&) = delete;
+    BandedEncoder& operator=(const BandedEncoder&) = delete;
+
+    // Starts on the next count rows (stride pixels apart) and returns a ticket for Wait. The
+    // rows must stay as they are until Wait for that ticket or Finish has returned.
+    int Start(const uint32_t* rows, int count, size_t stride);
+    // Returns once the band of the ticket is deflated and its rows are no longer read.
+    void Wait(int ticket);
+    // Waits for every band and assembles the PNG; false, with out empty, when the bands did
+    // not make up the height or libpng or zlib refused.
+    bool Finish(std::vector<uint8_t>* out);
+
+    struct Band;
+
+private:
+    int width_, height_;
+    int nextRow_ = 0;
+    bool threaded_ = false;
+    bool broken_ = false;
+    std::vector<std::unique_ptr<Band>> bands_;
+    std::vector<uint32_t> lastRow_;
+    std::vector<std::vector<uint32_t>> aboveRows_;
+};
 
 // The same picture through libpng's own row writer at its default settings, on one thread.
 bool EncodeWithLibpngDefaults(const uint32_t* pixels, int width, int height, size_t stride,

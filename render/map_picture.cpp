@@ -12,6 +12,7 @@
 
 #include "document/map_grid.h"
 #include "palette/chip_bitmaps.h"
+#include "png/png_codec.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
 
@@ -20,6 +21,11 @@ namespace {
 // The strip that shows every piece: the values 0 to CHIP_COUNT, then one value past them,
 // which stands for every value without a picture.
 constexpr int STRIP_CELLS = CHIP_COUNT + 2;
+// The full size is painted this many rows at a time into this many bitmaps in turn, so that
+// the encoder deflates earlier bands while later ones are painted, and no bitmap of the
+// whole picture is ever made.
+constexpr int BAND_ROWS = 256;
+constexpr int BAND_TARGETS = 8;
 // Margin, block and margin, along either axis.
 enum PieceKind { MARGIN_BEFORE, BLOCK, MARGIN_AFTER };
 
@@ -28,35 +34,55 @@ int ContentSize(int cells)
     return cells * CELL_PITCH + 2 * VIEW_MARGIN;
 }
 
-// Paints the whole content of the map in use, as the view scrolled to 0, 0 would.
-HBITMAP PaintContent(int width, int height, const uint32_t** pixels)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr) {
-        return nullptr;
+// A 32-bit bitmap with rows top-down, selected into a DC of its own.
+struct PaintTarget {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
+    const uint32_t* pixels = nullptr;
+
+    bool Make(int width, int height)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap == nullptr) {
+            return false;
+        }
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+        pixels = static_cast<const uint32_t*>(bits);
+        return true;
     }
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    int scrollX = ScrollX, scrollY = ScrollY;
-    ScrollX = 0;
-    ScrollY = 0;
-    PaintMap(dc, width, height);
-    ScrollX = scrollX;
-    ScrollY = scrollY;
-    GdiFlush();
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    *pixels = static_cast<const uint32_t*>(bits);
-    return bitmap;
-}
+    // Paints the rows from top on of the map in use's content, as the view scrolled there
+    // would show them.
+    void Paint(int top, int width, int height)
+    {
+        int scrollX = ScrollX, scrollY = ScrollY;
+        ScrollX = 0;
+        ScrollY = top;
+        PaintMap(dc, width, height);
+        ScrollX = scrollX;
+        ScrollY = scrollY;
+        GdiFlush();
+    }
+    ~PaintTarget()
+    {
+        if (dc != nullptr) {
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+        }
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+    }
+};
 
 // A rectangle of the full picture with running sums of its channels, (width + 1) x
 // (height + 1), so that the sum over any part of it takes four look-ups.
@@ -146,14 +172,18 @@ bool TakePieces(std::vector<Piece>* blocks, Piece margins[3][3])
         MapGrid[v] = static_cast<ChipNumber>(v);
     }
     const int width = ContentSize(STRIP_CELLS), height = ContentSize(1);
-    const uint32_t* pixels = nullptr;
-    HBITMAP strip = PaintContent(width, height, &pixels);
+    PaintTarget strip;
+    bool made = strip.Make(width, height);
+    if (made) {
+        strip.Paint(0, width, height);
+    }
     std::copy(kept, kept + STRIP_CELLS, MapGrid);
     MapWidth = mapWidth;
     MapHeight = mapHeight;
-    if (strip == nullptr) {
+    if (!made) {
         return false;
     }
+    const uint32_t* pixels = strip.pixels;
     blocks->resize(STRIP_CELLS);
     for (int v = 0; v < STRIP_CELLS; v++) {
         (*blocks)[v].Take(pixels, width, PieceStart(v), VIEW_MARGIN, CELL_PITCH, CELL_PITCH);
@@ -167,18 +197,10 @@ bool TakePieces(std::vector<Piece>* blocks, Piece margins[3][3])
                                  PieceEnd(ys[ky], 1) - top);
         }
     }
-    DeleteObject(strip);
     return true;
 }
 
 }  // namespace
-
-MapPicture::~MapPicture()
-{
-    if (bitmap_ != nullptr) {
-        DeleteObject(bitmap_);
-    }
-}
 
 void FullMapSize(int* width, int* height)
 {
@@ -186,34 +208,34 @@ void FullMapSize(int* width, int* height)
     *height = ContentSize(MapHeight);
 }
 
-bool RenderFullMap(MapPicture* picture)
+bool EncodeFullMap(std::vector<uint8_t>* png)
 {
     int width, height;
     FullMapSize(&width, &height);
-    const uint32_t* pixels = nullptr;
-    HBITMAP bitmap = PaintContent(width, height, &pixels);
-    if (bitmap == nullptr) {
-        return false;
+    const int bandRows = std::min(BAND_ROWS, height);
+    PaintTarget targets[BAND_TARGETS];
+    int tickets[BAND_TARGETS];
+    std::fill(std::begin(tickets), std::end(tickets), -1);
+    pngcodec::BandedEncoder encoder(width, height);
+    for (int top = 0, band = 0; top < height; top += bandRows, band++) {
+        const int slot = band % BAND_TARGETS;
+        PaintTarget& target = targets[slot];
+        if (target.bitmap == nullptr && !target.Make(width, bandRows)) {
+            return false;
+        }
+        encoder.Wait(tickets[slot]);
+        const int rows = std::min(bandRows, height - top);
+        target.Paint(top, width, rows);
+        tickets[slot] = encoder.Start(target.pixels, rows, static_cast<size_t>(width));
     }
-    if (picture->bitmap_ != nullptr) {
-        DeleteObject(picture->bitmap_);
-    }
-    picture->storage_.clear();
-    picture->bitmap_ = bitmap;
-    picture->pixels_ = pixels;
-    picture->width_ = width;
-    picture->height_ = height;
-    return true;
+    return encoder.Finish(png);
 }
 
-bool RenderMapThumbnail(int longest, MapPicture* picture)
+bool RenderMapThumbnail(int longest, std::vector<uint32_t>* pixels, int* outWidth, int* outHeight)
 {
     int fullWidth, fullHeight;
     FullMapSize(&fullWidth, &fullHeight);
     const int64_t longer = std::max(fullWidth, fullHeight);
-    if (longest >= longer) {
-        return RenderFullMap(picture);
-    }
     const int width =
         std::max<int>(1, static_cast<int>((fullWidth * int64_t{longest} + longer / 2) / longer));
     const int height =
@@ -225,7 +247,7 @@ bool RenderMapThumbnail(int longest, MapPicture* picture)
     }
     const std::vector<std::vector<Span>> columns = Spans(width, MapWidth);
     const std::vector<std::vector<Span>> rows = Spans(height, MapHeight);
-    picture->storage_.assign(static_cast<size_t>(width) * height, 0);
+    pixels->assign(static_cast<size_t>(width) * height, 0);
     for (int oy = 0; oy < height; oy++) {
         for (int ox = 0; ox < width; ox++) {
             uint64_t total[3] = {0, 0, 0};
@@ -247,15 +269,10 @@ bool RenderMapThumbnail(int longest, MapPicture* picture)
             for (int c = 0; c < 3; c++) {
                 pixel = (pixel << 8) | static_cast<uint32_t>((total[c] + area / 2) / area);
             }
-            picture->storage_[static_cast<size_t>(oy) * width + ox] = pixel;
+            (*pixels)[static_cast<size_t>(oy) * width + ox] = pixel;
         }
     }
-    if (picture->bitmap_ != nullptr) {
-        DeleteObject(picture->bitmap_);
-        picture->bitmap_ = nullptr;
-    }
-    picture->pixels_ = picture->storage_.data();
-    picture->width_ = width;
-    picture->height_ = height;
+    *outWidth = width;
+    *outHeight = height;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,15 +141,22 @@ int RenderCommand(int argc, char** argv)
     }
     AppInstance = GetModuleHandleA(nullptr);
     LoadChipBitmaps();
-    MapPicture picture;
-    bool rendered = args.size > 0 ? RenderMapThumbnail(args.size, &picture) : RenderFullMap(&picture);
+    int fullWidth, fullHeight;
+    FullMapSize(&fullWidth, &fullHeight);
     std::vector<uint8_t> png;
-    if (!rendered || !pngcodec::Encode(picture.Pixels(), picture.Width(), picture.Height(),
-                                       static_cast<size_t>(picture.Width()), &png)) {
-        ReleaseChipBitmaps();
-        return Fail(std::string(args.input) + ": the picture could not be made");
+    bool made;
+    if (args.size > 0 && args.size < std::max(fullWidth, fullHeight)) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        made = RenderMapThumbnail(args.size, &pixels, &width, &height) &&
+               pngcodec::Encode(pixels.data(), width, height, static_cast<size_t>(width), &png);
+    } else {
+        made = EncodeFullMap(&png);
     }
     ReleaseChipBitmaps();
+    if (!made) {
+        return Fail(std::string(args.input) + ": the picture could not be made");
+    }
     if (!WriteReplacing(args.output, png)) {
         return Fail(std::string("cannot write ") + args.output);
     }
