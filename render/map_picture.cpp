@@ -85,37 +85,36 @@ struct PaintTarget {
 };
 
 // A rectangle of the full picture with running sums of its channels, (width + 1) x
-// (height + 1), so that the sum over any part of it takes four look-ups.
+// (height + 1), so that the sum over any part of it takes four look-ups. The three sums share
+// one word, 21 bits each: a piece of at most 16 x 16 pixels sums to less than 2^17 in any
+// channel, so neither the running sums nor a rectangle's difference carries across fields.
 struct Piece {
+    static constexpr int FIELD = 21;
+    static constexpr uint64_t MASK = (uint64_t{1} << FIELD) - 1;
     int width = 0;
-    std::vector<std::array<uint32_t, 3>> sums;
+    std::vector<uint64_t> sums;
 
     void Take(const uint32_t* pixels, int stride, int left, int top, int w, int h)
     {
         width = w;
-        sums.assign(static_cast<size_t>(w + 1) * (h + 1), {0, 0, 0});
+        sums.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
         for (int y = 0; y < h; y++) {
-            std::array<uint32_t, 3> row = {0, 0, 0};
+            uint64_t row = 0;
             for (int x = 0; x < w; x++) {
                 uint32_t p = pixels[static_cast<size_t>(top + y) * stride + left + x];
-                row[0] += (p >> 16) & 0xFF;
-                row[1] += (p >> 8) & 0xFF;
-                row[2] += p & 0xFF;
-                const std::array<uint32_t, 3>& above = At(x + 1, y);
-                sums[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = {above[0] + row[0], above[1] + row[1],
-                                                                      above[2] + row[2]};
+                row += (uint64_t{(p >> 16) & 0xFF} << (2 * FIELD)) | (uint64_t{(p >> 8) & 0xFF} << FIELD) |
+                       (p & 0xFF);
+                sums[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = At(x + 1, y) + row;
             }
         }
     }
-    const std::array<uint32_t, 3>& At(int x, int y) const
-    {
-        return sums[static_cast<size_t>(y) * (width + 1) + x];
-    }
+    uint64_t At(int x, int y) const { return sums[static_cast<size_t>(y) * (width + 1) + x]; }
     void AddSum(int x0, int y0, int x1, int y1, uint64_t total[3]) const
     {
-        for (int c = 0; c < 3; c++) {
-            total[c] += At(x1, y1)[c] - At(x0, y1)[c] - At(x1, y0)[c] + At(x0, y0)[c];
-        }
+        uint64_t sum = (At(x1, y1) + At(x0, y0)) - (At(x0, y1) + At(x1, y0));
+        total[0] += sum >> (2 * FIELD);
+        total[1] += (sum >> FIELD) & MASK;
+        total[2] += sum & MASK;
     }
 };
 
