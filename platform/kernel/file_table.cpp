@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "errors_internal.h"
 #include "file_table_internal.h"
@@ -22,7 +23,7 @@ handles::OwningTable<OpenFile, handles::Tag::File> Files;
 HANDLE AddOpenFile(OpenFile file)
 {
     std::lock_guard<std::mutex> guard(TableLock);
-    const uintptr_t handle = Files.Add(std::make_unique<OpenFile>(file));
+    const uintptr_t handle = Files.Add(std::make_unique<OpenFile>(std::move(file)));
     if (handle == 0) {
         close(file.descriptor);
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
