@@ -22,6 +22,9 @@ static_assert(sizeof(uintptr_t) == 8, "handles keep tag, generation and slot in 
 constexpr unsigned TAG_SHIFT = 56;
 constexpr unsigned GENERATION_SHIFT = 24;
 constexpr uint32_t MAX_SLOTS = (1u << GENERATION_SHIFT) - 1;
+constexpr uintptr_t TAG_MASK = uintptr_t{0xFF} << TAG_SHIFT;
+constexpr uintptr_t GENERATION_ONE = uintptr_t{1} << GENERATION_SHIFT;
+constexpr uintptr_t GENERATION_MASK = uintptr_t{0xFFFFFFFF} << GENERATION_SHIFT;
 
 inline Tag TagOf(uintptr_t handle)
 {
@@ -61,7 +64,7 @@ public:
             return nullptr;
         }
         // The slot keeps the whole handle it gave out: tag, generation and slot are checked
-        // by one comparison, and a free slot, whose tag is 0, matches no handle.
+        // by one comparison. A free slot holds no object, so what matches it is refused too.
         const Slot& s = slots_[index];
         return s.handle == handle ? s.object : nullptr;
     }
@@ -75,10 +78,14 @@ public:
         }
         const uint32_t index = static_cast<uint32_t>(handle & MAX_SLOTS) - 1;
         Slot& s = slots_[index];
-        uint32_t generation = static_cast<uint32_t>(handle >> GENERATION_SHIFT);
-        // Generation 0 is never handed out, so a handle forged from zero bits never matches.
-        generation = generation == 0xFFFFFFFFu ? 1 : generation + 1;
-        s.handle = Encode(Tag{0}, generation, index);
+        // The slot keeps the handle it will give out next: the same with the next generation,
+        // which matches no live object. Generation 0 is never handed out, so a handle forged
+        // from zero bits never matches; after the last generation comes 1.
+        if (static_cast<uint32_t>(handle >> GENERATION_SHIFT) == 0xFFFFFFFFu) [[unlikely]] {
+            s.handle = (handle & ~GENERATION_MASK) | GENERATION_ONE;
+        } else {
+            s.handle = handle + GENERATION_ONE;
+        }
         s.object = nullptr;
         free_[freeCount_++] = index;
         return true;
@@ -106,7 +113,7 @@ public:
 
 private:
     struct Slot {
-        uintptr_t handle;  // the live handle, or tag 0 and the next generation while free
+        uintptr_t handle;  // the live handle, or while free the next one (of the old tag)
         T* object;
     };
 
@@ -117,8 +124,9 @@ private:
     }
     uintptr_t Place(uint32_t index, Tag tag, T* object)
     {
+        // A free slot keeps its next handle, with the tag of the object it last held.
         Slot& s = slots_[index];
-        s.handle = Encode(tag, static_cast<uint32_t>(s.handle >> GENERATION_SHIFT), index);
+        s.handle = (s.handle & ~TAG_MASK) | (static_cast<uintptr_t>(tag) << TAG_SHIFT);
         s.object = object;
         return s.handle;
     }

@@ -6,8 +6,8 @@
 
 namespace handles {
 
-// The top byte of every handle. 0 marks a free slot and is never a handle's tag, and 0xFF is
-// left out so that the small negative values Win32 gives meaning to (INVALID_HANDLE_VALUE,
+// The top byte of every handle. 0 is never a tag, so that no handle is a small number, and
+// 0xFF is left out so that the small negative values Win32 gives meaning to (INVALID_HANDLE_VALUE,
 // HWND_TOPMOST, ...) never name an object.
 enum class Tag : uint8_t {
     // The window manager.
