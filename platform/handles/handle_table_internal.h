@@ -16,9 +16,9 @@ namespace handles {
 static_assert(sizeof(uintptr_t) == 8, "handles keep tag, generation and slot in 64 bits");
 
 // Bits of a handle: tag (56..63) | generation (24..55) | slot + 1 (0..23). Every handle is
-// at least 2^56, so none looks like a resource id, a colour index or a null handle, and the
-// generation is wide enough that a slot reused thousands of times a paint (GDI's DCs) takes
-// years of painting before an old handle could match again.
+// at least 2^56, so none looks like a resource id, a colour index or a null handle. The
+// generation is wide enough that even the slot of a renderer's chip DC, reused thousands of
+// times a paint, comes round to an old handle only after hours of painting without pause.
 constexpr unsigned TAG_SHIFT = 56;
 constexpr unsigned GENERATION_SHIFT = 24;
 constexpr uint32_t MAX_SLOTS = (1u << GENERATION_SHIFT) - 1;
