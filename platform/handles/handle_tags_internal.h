@@ -16,6 +16,9 @@ enum class Tag : uint8_t {
     Accelerators = 0x03,
     Cursor = 0x04,  // cursors and icons alike, as HCURSOR and HICON are one type
 
+    // The common controls.
+    ImageList = 0x08,
+
     // The kernel.
     File = 0x10,
 
