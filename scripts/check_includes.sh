@@ -28,8 +28,10 @@ optional ostream queue random ranges ratio regex scoped_allocator semaphore set 
 source_location span sstream stack stdexcept stop_token streambuf string string_view
 syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map
 unordered_set utility valarray variant vector version"
+# The compiler's own vector instructions, for fast paths that keep a portable one beside them.
+intrinsics="xmmintrin.h emmintrin.h pmmintrin.h tmmintrin.h smmintrin.h nmmintrin.h immintrin.h"
 declare -A allowed
-for h in $layer $c_std $cxx_std; do
+for h in $layer $c_std $cxx_std $intrinsics; do
     allowed[$h]=1
 done
 

@@ -10,7 +10,7 @@
 #       reached by a relative path, still compiles; only the check refuses those.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-probes=$here/probes
+probes=$here/include_probes
 failures=0
 
 # expect passes|refused WHAT REASON COMMAND...: runs the command and compares the outcome;
