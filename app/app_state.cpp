@@ -1,5 +1,4 @@
-// The handles that live from start-up to exit. They are kept apart from the window
-// procedure so that the document core can name the main window without pulling in the shell.
+// The handles that live from start-up to exit, which every subsystem of the program names.
 #include "app/main_window.h"
 
 HINSTANCE AppInstance = nullptr;

@@ -8,8 +8,11 @@ jobs=$(nproc)
 "$top/scripts/setup.sh"
 "$top/scripts/check_style.sh"
 "$top/scripts/check_kills.sh"
+"$top/scripts/check_includes.sh"
 "$top/scripts/build.sh" "$top/build" -DZANSO_WERROR=ON
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+# The GDI tests once more with the plain kernels, which machines with AVX otherwise never run.
+ZANSO_GDI_SCALAR=1 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gdi
 
 if [ "${CI:-}" = "true" ]; then
   echo "== sanitizer build"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/user/handle_table_internal.h"
+#include "platform/handles/handle_table_internal.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ struct ImageList {
     }
 };
 
-using ImageListTable = user::HandleTable<ImageList, user::HandleTag::ImageList>;
+using ImageListTable = handles::OwningTable<ImageList, handles::Tag::ImageList>;
 
 ImageListTable& Lists()
 {

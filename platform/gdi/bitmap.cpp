@@ -1,6 +1,9 @@
 // Bitmaps: DIB sections, device bitmaps, their pixel memory, and BMP decoding for LoadBitmapA.
 
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/object_table_internal.h"
+#include "platform/gdi/pixels_internal.h"
 #include "platform/rc/rc_tables_internal.h"
 
 namespace gdi {

@@ -1,6 +1,10 @@
 // BitBlt between any two DCs: DIB sections of 24 and 32 bits, device bitmaps, monochrome
 // bitmaps and window surfaces.
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/kernels_internal.h"
+#include "platform/gdi/pixels_internal.h"
+#include "platform/gdi/recorder_internal.h"
 
 namespace gdi {
 

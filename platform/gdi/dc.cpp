@@ -1,6 +1,10 @@
 // Device contexts: memory DCs, the window manager's surface DCs, clipping and device
 // capabilities.
-#include "platform/gdi/objects_internal.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/object_table_internal.h"
 
 namespace gdi {
 
@@ -41,17 +45,15 @@ namespace {
     if (!dc.clip.Empty()) {
         dc.clip.Clear();
     }
+    dc.RememberSettings();
 }
 
 // A fresh DC's bitmap again. What drawing derives from it (canvas, clip rectangle) is worked
 // out again before it is used; the effective clip region is the caller's to clear.
 inline void ResetDrawing(Dc& dc, const DcState& f)
 {
-    dc.bitmap = f.bitmap;
-    dc.bitmapHandle = f.bitmapHandle;
-    dc.dirty = true;
+    dc.SetBitmap(f.bitmap, f.bitmapHandle);
     dc.effectiveStale = false;
-    dc.Changed();
 }
 
 // A DC whose handle is retired and whose state is fresh goes on the free list.
@@ -139,6 +141,49 @@ Dc* TakeDc()
 
 }  // namespace
 
+#ifdef ZANSO_GDI_CHECKS
+
+namespace {
+
+bool Same(POINT a, POINT b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+bool SameSettings(const DcSettings& a, const DcSettings& b)
+{
+    // A setting added to DcSettings needs its comparison here.
+    static_assert(sizeof(DcSettings) == 120, "compare every setting");
+    return a.surfaceDc == b.surfaceDc && a.surface.pixels == b.surface.pixels &&
+           a.surface.width == b.surface.width && a.surface.height == b.surface.height &&
+           a.surface.stride == b.surface.stride && Same(a.origin, b.origin) && Same(a.viewport, b.viewport) &&
+           a.pen == b.pen && a.penHandle == b.penHandle && a.brush == b.brush &&
+           a.brushHandle == b.brushHandle && a.font == b.font && a.fontHandle == b.fontHandle &&
+           a.hasClip == b.hasClip && a.textColor == b.textColor && a.bkColor == b.bkColor &&
+           a.bkMode == b.bkMode && Same(a.position, b.position);
+}
+
+[[noreturn]] void SettingsCheckFailed(const char* what)
+{
+    std::fprintf(stderr, "gdi: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+void Dc::CheckSettingsNow() const
+{
+    if (!SameSettings(*this, checked.settings) || !(clip == checked.clip) ||
+        !(surfaceClip == checked.surfaceClip)) {
+        SettingsCheckFailed("a DC's settings changed without Dc::ChangeSettings");
+    }
+    if (!touched && (!SameSettings(*this, Fresh()) || !clip.Empty() || !surfaceClip.Empty())) {
+        SettingsCheckFailed("a DC marked untouched holds settings other than a fresh DC's");
+    }
+}
+
+#endif
+
 void Dc::Update()
 {
     dirty = false;
@@ -174,19 +219,18 @@ HDC CreateSurfaceDC(const Surface& surface, POINT origin, const std::vector<RECT
         return nullptr;
     }
     Dc* dc = TakeDc();
-    dc->Touch();
-    dc->surfaceDc = true;
-    dc->surface = surface;
-    dc->origin = origin;
-    // The list may come from anywhere; its union is what the window shows.
-    dc->surfaceClip.Clear();
-    for (const RECT& r : list) {
-        dc->surfaceClip.Union(r);
-    }
+    dc->ChangeSettings(Affects::Canvas, [&](Dc& d) {
+        d.surfaceDc = true;
+        d.surface = surface;
+        d.origin = origin;
+        // The list may come from anywhere; its union is what the window shows.
+        d.surfaceClip.Clear();
+        for (const RECT& r : list) {
+            d.surfaceClip.Union(r);
+        }
+    });
     // A window has no bitmap.
-    dc->bitmap = nullptr;
-    dc->bitmapHandle = nullptr;
-    dc->Changed();
+    dc->SetBitmap(nullptr, nullptr);
     HDC handle = static_cast<HDC>(Objects().Insert(dc));
     return handle;
 }
@@ -215,7 +259,7 @@ HDC WINAPI CreateCompatibleDC(HDC reference)
     HDC handle = static_cast<HDC>(Objects().Insert(dc));
     // The next call is likely to be about the new DC.
     if (handle != nullptr) {
-        dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE] = DcCacheEntry{handle, dc};
+        DcCacheSlot(handle) = DcCacheEntry{handle, dc};
     }
     return handle;
 }
@@ -238,13 +282,14 @@ BOOL WINAPI DeleteDC(HDC handle)
     // The common case first, in few steps: a DC just used, that held a bitmap and changed
     // none of its settings, as a renderer's chip DCs are. It goes back on the free list with
     // its bitmap taken out; everything else goes the general way.
-    DcCacheEntry& e = dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
+    DcCacheEntry& e = DcCacheSlot(handle);
     Dc* dc = e.dc;
     if (e.handle != handle || dc == nullptr || dc->surfaceDc || dc->touched || fresh == nullptr ||
         freeDcCount == MAX_FREE_DCS || !dc->effective.Empty() || !Objects().RetiresWithoutGrowing())
         [[unlikely]] {
         return DeleteAnyDc(handle);
     }
+    dc->CheckSettings();
     Objects().Retire(handle);
     e = DcCacheEntry{};
     ReleaseSelections(*dc);
@@ -259,20 +304,18 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region)
     if (dc == nullptr) {
         return ERROR;
     }
-    dc->Touch();
-    if (region == nullptr) {
-        dc->hasClip = false;
-        dc->clip.Clear();
-    } else {
-        RegionObject* r = GetRegionObject(region);
-        if (r == nullptr) {
-            return ERROR;
-        }
-        dc->hasClip = true;
-        dc->clip = r->region;
+    const RegionObject* r = nullptr;
+    if (region != nullptr && (r = GetRegionObject(region)) == nullptr) {
+        return ERROR;
     }
-    dc->dirty = true;
-    dc->Changed();
+    dc->ChangeSettings(Affects::Canvas, [&](Dc& d) {
+        d.hasClip = r != nullptr;
+        if (r != nullptr) {
+            d.clip = r->region;
+        } else {
+            d.clip.Clear();
+        }
+    });
     dc->Prepare();
     if (dc->Effective().Empty()) {
         return NULLREGION;
@@ -342,9 +385,7 @@ BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous)
     if (previous != nullptr) {
         *previous = dc->viewport;
     }
-    dc->Touch();
-    dc->viewport = POINT{x, y};
-    dc->Changed();
+    dc->ChangeSettings(Affects::Recording, [&](Dc& d) { d.viewport = POINT{x, y}; });
     return TRUE;
 }
 
@@ -358,119 +399,6 @@ BOOL WINAPI GetViewportOrgEx(HDC handle, LPPOINT origin)
     return TRUE;
 }
 
-// ---- Regions ---------------------------------------------------------------------------------
-
-namespace {
-
-int RegionType(const Region& r)
-{
-    if (r.Empty()) {
-        return NULLREGION;
-    }
-    return r.IsRect() ? SIMPLEREGION : COMPLEXREGION;
-}
-
-}  // namespace
-
-HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
-{
-    auto r = std::make_unique<RegionObject>();
-    // Windows accepts the corners in either order.
-    r->region.SetRect(
-        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
-    return static_cast<HRGN>(Objects().Add(std::move(r)));
-}
-
-HRGN WINAPI CreateRectRgnIndirect(const RECT* rect)
-{
-    if (rect == nullptr) {
-        return nullptr;
-    }
-    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
-
-BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom)
-{
-    RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr) {
-        return FALSE;
-    }
-    r->region.SetRect(
-        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
-    return TRUE;
-}
-
-int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode)
-{
-    RegionObject* d = GetRegionObject(destination);
-    RegionObject* a = GetRegionObject(source1);
-    if (d == nullptr || a == nullptr) {
-        return ERROR;
-    }
-    if (mode == RGN_COPY) {
-        d->region = a->region;
-        return RegionType(d->region);
-    }
-    RegionObject* b = GetRegionObject(source2);
-    if (b == nullptr) {
-        return ERROR;
-    }
-    switch (mode) {
-    case RGN_AND:
-        d->region = Region::Intersect(a->region, b->region);
-        break;
-    case RGN_OR:
-        d->region = Region::Union(a->region, b->region);
-        break;
-    case RGN_DIFF:
-        d->region = Region::Subtract(a->region, b->region);
-        break;
-    case RGN_XOR:
-        d->region =
-            Region::Subtract(Region::Union(a->region, b->region), Region::Intersect(a->region, b->region));
-        break;
-    default:
-        return ERROR;
-    }
-    return RegionType(d->region);
-}
-
-int WINAPI OffsetRgn(HRGN handle, int dx, int dy)
-{
-    RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr) {
-        return ERROR;
-    }
-    r->region.Offset(dx, dy);
-    return RegionType(r->region);
-}
-
-int WINAPI GetRgnBox(HRGN handle, LPRECT rect)
-{
-    RegionObject* r = GetRegionObject(handle);
-    if (r == nullptr || rect == nullptr) {
-        return ERROR;
-    }
-    *rect = r->region.Bounds();
-    return RegionType(r->region);
-}
-
-BOOL WINAPI PtInRegion(HRGN handle, int x, int y)
-{
-    RegionObject* r = GetRegionObject(handle);
-    return r != nullptr && r->region.Contains(x, y) ? TRUE : FALSE;
-}
-
-BOOL WINAPI EqualRgn(HRGN a, HRGN b)
-{
-    RegionObject* ra = GetRegionObject(a);
-    RegionObject* rb = GetRegionObject(b);
-    if (ra == nullptr || rb == nullptr) {
-        return ERROR;
-    }
-    return ra->region == rb->region ? TRUE : FALSE;
-}
-
 // ---- Text colours and background mode --------------------------------------------------------
 
 COLORREF WINAPI SetTextColor(HDC handle, COLORREF color)
@@ -480,8 +408,7 @@ COLORREF WINAPI SetTextColor(HDC handle, COLORREF color)
         return CLR_INVALID;
     }
     const COLORREF previous = dc->textColor;
-    dc->Touch();
-    dc->textColor = color & 0xFFFFFF;
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.textColor = color & 0xFFFFFF; });
     return previous;
 }
 
@@ -498,8 +425,7 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF color)
         return CLR_INVALID;
     }
     const COLORREF previous = dc->bkColor;
-    dc->Touch();
-    dc->bkColor = color & 0xFFFFFF;
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.bkColor = color & 0xFFFFFF; });
     return previous;
 }
 
@@ -516,8 +442,7 @@ int WINAPI SetBkMode(HDC handle, int mode)
         return 0;
     }
     const int previous = dc->bkMode;
-    dc->Touch();
-    dc->bkMode = mode;
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.bkMode = mode; });
     return previous;
 }
 

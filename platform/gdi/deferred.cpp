@@ -1,5 +1,7 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/kernels_internal.h"
+#include "platform/gdi/recorder_internal.h"
 
 namespace gdi {
 
@@ -10,8 +12,6 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
-// The width of the blocks a renderer copies most: chips.
-constexpr int CHIP = 16;
 // Rows drawn together within a band; see ReplayArea.
 constexpr int STRIPE = 2;
 constexpr size_t MAX_OPS = size_t(1) << 22;
@@ -35,7 +35,7 @@ struct Op {
     // Copy: blocks of one height side by side, left to right, as the renderer copies the
     // chips of one row of cells; `count` entries of Record::blocks from `first`.
     uint32_t first = 0;
-    // Copy: every block is CHIP pixels of 32 bits wide, so the n-th starts CHIP * n right.
+    // Copy: every block is CHIP_WIDTH pixels of 32 bits wide, so the n-th starts CHIP_WIDTH * n right.
     bool chips = false;
     // Squares: the colours again, so that the next square of a row is matched without
     // looking them up.
@@ -248,20 +248,20 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
         }
     };
     if (op.chips && out.format == PixelFormat::Bgrx32) {
-        // A row of whole chips: blocks of 16 pixels of 32 bits, found by arithmetic.
+        // A row of whole chips, found by arithmetic.
         const int from = piece.left - op.shape.left, to = piece.right - op.shape.left;
-        int first = from / CHIP, end = to / CHIP;
-        if (from % CHIP != 0) {
-            const int x = op.shape.left + first * CHIP;
-            copyPart(blocks[first], x, piece.left, std::min(x + CHIP, static_cast<int>(piece.right)));
+        int first = from / CHIP_WIDTH, end = to / CHIP_WIDTH;
+        if (from % CHIP_WIDTH != 0) {
+            const int x = op.shape.left + first * CHIP_WIDTH;
+            copyPart(blocks[first], x, piece.left, std::min(x + CHIP_WIDTH, static_cast<int>(piece.right)));
             first++;
         }
         if (first < end) {
-            CopyChipRows(outRow + (op.shape.left + first * CHIP - dx) * 4, out.pitch, blocks + first,
+            CopyChipRows(outRow + (op.shape.left + first * CHIP_WIDTH - dx) * 4, out.pitch, blocks + first,
                          end - first, line, rows, mask);
         }
-        if (to % CHIP != 0 && end >= first) {
-            const int x = op.shape.left + end * CHIP;
+        if (to % CHIP_WIDTH != 0 && end >= first) {
+            const int x = op.shape.left + end * CHIP_WIDTH;
             copyPart(blocks[end], x, x, piece.right);
         }
         return;
@@ -531,7 +531,8 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
             last.count++;
             last.shape.right = r.right;
             last.bounds.right = r.right;
-            last.chips = last.chips && s.blocks.back().width == CHIP && from.format == PixelFormat::Bgrx32;
+            last.chips =
+                last.chips && s.blocks.back().width == CHIP_WIDTH && from.format == PixelFormat::Bgrx32;
             StartCopyRun(dst, last, target);
             return true;
         }
@@ -541,7 +542,7 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     op.shape = r;
     op.bounds = r;
     op.first = static_cast<uint32_t>(s.blocks.size() - 1);
-    op.chips = s.blocks.back().width == CHIP && from.format == PixelFormat::Bgrx32;
+    op.chips = s.blocks.back().width == CHIP_WIDTH && from.format == PixelFormat::Bgrx32;
     s.ops.push_back(op);
     StartCopyRun(dst, s.ops.back(), target);
     return true;

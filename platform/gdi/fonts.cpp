@@ -1,6 +1,6 @@
 // Font objects: CreateFontA, CreateFontIndirectA and the default GUI font. What a font looks
 // like is resolved on first text use (text.cpp), so making one costs no font lookup.
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/object_table_internal.h"
 
 namespace gdi {
 

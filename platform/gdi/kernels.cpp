@@ -1,6 +1,10 @@
 // The pixel work shared by immediate and deferred drawing. Every rectangle given here is
 // already clipped to the canvas.
-#include "platform/gdi/objects_internal.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gdi/kernels_internal.h"
+#include "platform/gdi/pixels_internal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -8,6 +12,38 @@
 #endif
 
 namespace gdi {
+
+namespace {
+
+struct VectorUnits {
+    bool ssse3 = false;
+    bool avx = false;
+};
+
+// What the kernels may use, found out once.
+const VectorUnits& Units()
+{
+    static const VectorUnits units = [] {
+        VectorUnits u;
+        const char* scalar = std::getenv("ZANSO_GDI_SCALAR");
+        if (scalar != nullptr && std::strcmp(scalar, "1") == 0) {
+            return u;
+        }
+#ifdef ZANSO_GDI_X86
+        u.ssse3 = __builtin_cpu_supports("ssse3");
+        u.avx = __builtin_cpu_supports("avx");
+#endif
+        return u;
+    }();
+    return units;
+}
+
+}  // namespace
+
+bool VectorKernelsAllowed()
+{
+    return Units().ssse3 || Units().avx;
+}
 
 namespace {
 
@@ -60,7 +96,7 @@ __attribute__((target("ssse3"))) void Bgr24ToXrgbShuffle(const uint8_t* s, uint3
 void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n)
 {
 #ifdef ZANSO_GDI_X86
-    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    static const bool shuffle = Units().ssse3;
     if (shuffle) {
         Bgr24ToXrgbShuffle(s, d, n);
         return;
@@ -116,7 +152,7 @@ __attribute__((target("avx"))) void Fill32Avx(uint32_t* p, int n, uint32_t v)
 void Fill32(uint32_t* p, int n, uint32_t v)
 {
 #ifdef ZANSO_GDI_X86
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = Units().avx;
     if (avx && n >= 32) {
         Fill32Avx(p, n, v);
         return;
@@ -266,7 +302,8 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
 namespace {
 
 #ifdef ZANSO_GDI_X86
-// A 16-pixel row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
+// A chip's row of 32 bits is two 32-byte moves; chips are copied this way, row by row.
+static_assert(CHIP_WIDTH * 4 == 64, "the chip kernels move a chip's row as two 32-byte halves");
 __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from,
                                               ptrdiff_t fromPitch, int rows)
 {
@@ -284,22 +321,22 @@ __attribute__((target("avx"))) void Copy64Avx(uint8_t* to, ptrdiff_t toPitch, co
 void CopyRowsOf(uint8_t* to, ptrdiff_t toPitch, const uint8_t* from, ptrdiff_t fromPitch, size_t bytes,
                 int rows)
 {
-    if (bytes == 64) {
+    if (bytes == CHIP_WIDTH * 4) {
 #ifdef ZANSO_GDI_X86
-        static const bool avx = __builtin_cpu_supports("avx");
+        static const bool avx = Units().avx;
         if (avx) {
             Copy64Avx(to, toPitch, from, fromPitch, rows);
             return;
         }
 #endif
         for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
-            std::memcpy(to, from, 64);
+            std::memcpy(to, from, CHIP_WIDTH * 4);
         }
         return;
     }
-    if (bytes == 48) {
+    if (bytes == CHIP_WIDTH * 3) {
         for (int i = 0; i < rows; i++, to += toPitch, from += fromPitch) {
-            std::memcpy(to, from, 48);
+            std::memcpy(to, from, CHIP_WIDTH * 3);
         }
         return;
     }
@@ -320,7 +357,7 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
     // Two rows at a time: each block's place is worked out once for both.
     for (; i + 2 <= rows; i += 2, to += 2 * toPitch) {
         uint8_t* t = to;
-        for (int b = 0; b < count; b++, t += 64) {
+        for (int b = 0; b < count; b++, t += CHIP_WIDTH * 4) {
             const ptrdiff_t pitch = blocks[b].pitch;
             const uint8_t* from = blocks[b].from + (line + i) * pitch;
             const __m256 a0 = _mm256_loadu_ps(reinterpret_cast<const float*>(from));
@@ -335,7 +372,7 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
     }
     for (; i < rows; i++, to += toPitch) {
         uint8_t* t = to;
-        for (int b = 0; b < count; b++, t += 64) {
+        for (int b = 0; b < count; b++, t += CHIP_WIDTH * 4) {
             const float* from = reinterpret_cast<const float*>(blocks[b].from + (line + i) * blocks[b].pitch);
             _mm256_storeu_ps(reinterpret_cast<float*>(t), _mm256_and_ps(_mm256_loadu_ps(from), m));
             _mm256_storeu_ps(reinterpret_cast<float*>(t + 32), _mm256_and_ps(_mm256_loadu_ps(from + 8), m));
@@ -370,7 +407,7 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
                   uint32_t mask)
 {
 #ifdef ZANSO_GDI_X86
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = Units().avx;
     if (avx) {
         CopyChipRowsAvx(to, toPitch, blocks, count, line, rows, mask);
         return;
@@ -378,10 +415,10 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
 #endif
     for (int i = 0; i < rows; i++, to += toPitch) {
         uint32_t* t = reinterpret_cast<uint32_t*>(to);
-        for (int b = 0; b < count; b++, t += 16) {
+        for (int b = 0; b < count; b++, t += CHIP_WIDTH) {
             const uint32_t* from =
                 reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
-            for (int x = 0; x < 16; x++) {
+            for (int x = 0; x < CHIP_WIDTH; x++) {
                 t[x] = from[x] & mask;
             }
         }
@@ -397,7 +434,7 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
         return;
     }
 #ifdef ZANSO_GDI_X86
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = Units().avx;
     if (avx) {
         // Whole and cut chips alike: eight pixels at a time.
         MaskedRowsAvx(to, toPitch, from, fromPitch, pixels, rows, mask);
@@ -422,10 +459,10 @@ void CopyRows(const Canvas& d, int dx, int dy, const Canvas& s, int sx, int sy, 
     // Rows go bottom to top when a block moves down within one canvas, so no source row is
     // overwritten before it is read.
     const bool upward = sameMemory && dy > sy;
-    if (!sameMemory && bytes == 48) {
-        // A 16-pixel chip in 24 bits: a copy of known size the compiler keeps inline.
+    if (!sameMemory && bytes == CHIP_WIDTH * 3) {
+        // A chip in 24 bits: a copy of known size the compiler keeps inline.
         for (int i = 0; i < h; i++) {
-            std::memcpy(d.Row(dy + i) + dx * bpp, s.Row(sy + i) + sx * bpp, 48);
+            std::memcpy(d.Row(dy + i) + dx * bpp, s.Row(sy + i) + sx * bpp, CHIP_WIDTH * 3);
         }
         return;
     }

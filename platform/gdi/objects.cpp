@@ -1,48 +1,18 @@
-// The handle table, stock objects, pens, brushes, system colours, and the calls that work on
-// any kind of object: SelectObject, DeleteObject, GetObjectA.
+// GDI's handle table, stock objects, pens, brushes, system colours, and the calls that work
+// on any kind of object: SelectObject, DeleteObject, GetObjectA.
 #include <array>
 #include <cstdlib>
 
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/object_table_internal.h"
+#include "platform/gdi/pixels_internal.h"
 
 namespace gdi {
 
 // ---- Table -----------------------------------------------------------------------------------
 
 constinit ObjectTable objectTable;
-
-namespace {
-constexpr uint32_t MAX_SLOTS = 0xFFFFFF;
-
-template <class T>
-bool Grow(T*& items, uint32_t& capacity)
-{
-    const uint32_t next = capacity == 0 ? 256 : capacity * 2;
-    auto* grown = static_cast<T*>(std::realloc(items, sizeof(T) * next));
-    if (grown == nullptr) {
-        return false;
-    }
-    items = grown;
-    capacity = next;
-    return true;
-}
-}  // namespace
-
-HGDIOBJ ObjectTable::InsertGrowing(Object* object)
-{
-    if (size_ >= MAX_SLOTS || (size_ == capacity_ && !Grow(slots_, capacity_))) {
-        delete object;
-        return nullptr;
-    }
-    const uint32_t slot = size_++;
-    slots_[slot] = Slot{nullptr, 1};
-    return Place(slot, object);
-}
-
-bool ObjectTable::GrowFree()
-{
-    return Grow(free_, freeCapacity_);
-}
 
 // ---- Colour patterns -------------------------------------------------------------------------
 
@@ -217,22 +187,6 @@ bool BrushColor(HBRUSH brush, COLORREF* color)
     return true;
 }
 
-const Region* RegionOf(HRGN region)
-{
-    RegionObject* r = GetRegionObject(region);
-    return r != nullptr ? &r->region : nullptr;
-}
-
-bool SetRegionOf(HRGN region, const Region& value)
-{
-    RegionObject* r = GetRegionObject(region);
-    if (r == nullptr) {
-        return false;
-    }
-    r->region = value;
-    return true;
-}
-
 Font::~Font() = default;
 
 }  // namespace gdi
@@ -356,10 +310,7 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object)
     if (!b->stock) {
         b->owner = dc;
     }
-    dc->bitmap = b;
-    dc->bitmapHandle = object;
-    dc->Changed();
-    dc->BitmapSelected();
+    dc->SetBitmap(b, object);
     return previous;
 }
 
@@ -369,25 +320,26 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object)
     if (o == nullptr) {
         return nullptr;
     }
-    auto swap = [&](auto** slot, HGDIOBJ* handleSlot, auto* next) -> HGDIOBJ {
-        dc->Touch();
-        HGDIOBJ previous = *handleSlot;
-        if (*slot != nullptr) {
-            Unhold(*slot);
-        }
-        Hold(next);
-        *slot = next;
-        *handleSlot = object;
-        dc->Changed();
+    HGDIOBJ previous = nullptr;
+    auto swap = [&](auto DcSettings::*slot, HGDIOBJ DcSettings::*handleSlot, auto* next) -> HGDIOBJ {
+        dc->ChangeSettings(Affects::Recording, [&](Dc& d) {
+            previous = d.*handleSlot;
+            if (d.*slot != nullptr) {
+                Unhold(d.*slot);
+            }
+            Hold(next);
+            d.*slot = next;
+            d.*handleSlot = object;
+        });
         return previous;
     };
     switch (o->kind) {
     case Kind::Pen:
-        return swap(&dc->pen, &dc->penHandle, static_cast<Pen*>(o));
+        return swap(&DcSettings::pen, &DcSettings::penHandle, static_cast<Pen*>(o));
     case Kind::Brush:
-        return swap(&dc->brush, &dc->brushHandle, static_cast<Brush*>(o));
+        return swap(&DcSettings::brush, &DcSettings::brushHandle, static_cast<Brush*>(o));
     case Kind::Font:
-        return swap(&dc->font, &dc->fontHandle, static_cast<Font*>(o));
+        return swap(&DcSettings::font, &DcSettings::fontHandle, static_cast<Font*>(o));
     case Kind::Region: {
         const int type = SelectClipRgn(dcHandle, static_cast<HRGN>(object));
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/object_types_internal.h"
 
 namespace gdi {
 

@@ -1,7 +1,11 @@
 // Pixel drawing: spans, Rectangle, FillRect, FrameRect, PatBlt, lines, single pixels.
 #include <cstdlib>
 
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/kernels_internal.h"
+#include "platform/gdi/pixels_internal.h"
+#include "platform/gdi/recorder_internal.h"
 
 namespace gdi {
 
@@ -192,8 +196,7 @@ BOOL WINAPI MoveToEx(HDC handle, int x, int y, LPPOINT previous)
     if (previous != nullptr) {
         *previous = dc->position;
     }
-    dc->Touch();
-    dc->position = POINT{x, y};
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.position = POINT{x, y}; });
     return TRUE;
 }
 
@@ -204,8 +207,7 @@ BOOL WINAPI LineTo(HDC handle, int x, int y)
         return FALSE;
     }
     const POINT from = dc->position;
-    dc->Touch();
-    dc->position = POINT{x, y};
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.position = POINT{x, y}; });
     if (dc->pen == nullptr || dc->pen->null) {
         return TRUE;
     }

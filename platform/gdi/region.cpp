@@ -1,6 +1,10 @@
+// Regions: the Region class, a set of disjoint rectangles in bands, and the HRGN calls over it.
 #include "platform/gdi/region_internal.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "platform/gdi/object_table_internal.h"
 
 namespace gdi {
 
@@ -291,4 +295,136 @@ bool Region::operator==(const Region& other) const
     return true;
 }
 
+// The region behind an HRGN, for the window manager's update regions.
+const Region* RegionOf(HRGN region)
+{
+    RegionObject* r = GetRegionObject(region);
+    return r != nullptr ? &r->region : nullptr;
+}
+
+bool SetRegionOf(HRGN region, const Region& value)
+{
+    RegionObject* r = GetRegionObject(region);
+    if (r == nullptr) {
+        return false;
+    }
+    r->region = value;
+    return true;
+}
+
 }  // namespace gdi
+
+using namespace gdi;
+
+// ---- HRGN ---------------------------------------------------------------------------------
+
+namespace {
+
+int RegionType(const Region& r)
+{
+    if (r.Empty()) {
+        return NULLREGION;
+    }
+    return r.IsRect() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom)
+{
+    auto r = std::make_unique<RegionObject>();
+    // Windows accepts the corners in either order.
+    r->region.SetRect(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    return static_cast<HRGN>(Objects().Add(std::move(r)));
+}
+
+HRGN WINAPI CreateRectRgnIndirect(const RECT* rect)
+{
+    if (rect == nullptr) {
+        return nullptr;
+    }
+    return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+BOOL WINAPI SetRectRgn(HRGN handle, int left, int top, int right, int bottom)
+{
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr) {
+        return FALSE;
+    }
+    r->region.SetRect(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    return TRUE;
+}
+
+int WINAPI CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode)
+{
+    RegionObject* d = GetRegionObject(destination);
+    RegionObject* a = GetRegionObject(source1);
+    if (d == nullptr || a == nullptr) {
+        return ERROR;
+    }
+    if (mode == RGN_COPY) {
+        d->region = a->region;
+        return RegionType(d->region);
+    }
+    RegionObject* b = GetRegionObject(source2);
+    if (b == nullptr) {
+        return ERROR;
+    }
+    switch (mode) {
+    case RGN_AND:
+        d->region = Region::Intersect(a->region, b->region);
+        break;
+    case RGN_OR:
+        d->region = Region::Union(a->region, b->region);
+        break;
+    case RGN_DIFF:
+        d->region = Region::Subtract(a->region, b->region);
+        break;
+    case RGN_XOR:
+        d->region =
+            Region::Subtract(Region::Union(a->region, b->region), Region::Intersect(a->region, b->region));
+        break;
+    default:
+        return ERROR;
+    }
+    return RegionType(d->region);
+}
+
+int WINAPI OffsetRgn(HRGN handle, int dx, int dy)
+{
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr) {
+        return ERROR;
+    }
+    r->region.Offset(dx, dy);
+    return RegionType(r->region);
+}
+
+int WINAPI GetRgnBox(HRGN handle, LPRECT rect)
+{
+    RegionObject* r = GetRegionObject(handle);
+    if (r == nullptr || rect == nullptr) {
+        return ERROR;
+    }
+    *rect = r->region.Bounds();
+    return RegionType(r->region);
+}
+
+BOOL WINAPI PtInRegion(HRGN handle, int x, int y)
+{
+    RegionObject* r = GetRegionObject(handle);
+    return r != nullptr && r->region.Contains(x, y) ? TRUE : FALSE;
+}
+
+BOOL WINAPI EqualRgn(HRGN a, HRGN b)
+{
+    RegionObject* ra = GetRegionObject(a);
+    RegionObject* rb = GetRegionObject(b);
+    if (ra == nullptr || rb == nullptr) {
+        return ERROR;
+    }
+    return ra->region == rb->region ? TRUE : FALSE;
+}

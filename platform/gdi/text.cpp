@@ -14,7 +14,11 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/gdi/objects_internal.h"
+#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/kernels_internal.h"
+#include "platform/gdi/object_table_internal.h"
+#include "platform/gdi/pixels_internal.h"
 
 namespace gdi {
 

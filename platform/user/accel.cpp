@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "handle_table_internal.h"
 #include "menu_internal.h"
+#include "platform/handles/handle_table_internal.h"
 #include "platform/rc/rc_tables_internal.h"
 
 namespace user {
@@ -15,9 +15,9 @@ struct AcceleratorTable {
     std::vector<ACCEL> entries;
 };
 
-HandleTable<AcceleratorTable, HandleTag::Accelerators>& Tables()
+handles::OwningTable<AcceleratorTable, handles::Tag::Accelerators>& Tables()
 {
-    static HandleTable<AcceleratorTable, HandleTag::Accelerators> table;
+    static handles::OwningTable<AcceleratorTable, handles::Tag::Accelerators> table;
     return table;
 }
 

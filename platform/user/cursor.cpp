@@ -7,14 +7,14 @@
 
 #include "backend.h"
 #include "cursor_internal.h"
-#include "handle_table_internal.h"
+#include "platform/handles/handle_table_internal.h"
 #include "platform/rc/rc_tables_internal.h"
 
 namespace user {
 
 namespace {
 
-using CursorTable = HandleTable<CursorImage, HandleTag::Cursor>;
+using CursorTable = handles::OwningTable<CursorImage, handles::Tag::Cursor>;
 
 struct CursorState {
     CursorTable table;

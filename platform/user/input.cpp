@@ -440,23 +440,9 @@ void HandleBackendEvent(const backend::Event& e)
             top->frame.dirty.Union(RECT{0, 0, top->frame.width, top->frame.height});
         }
         break;
+    // Dropped files become WM_DROPFILES once the layer has the drop handles that message
+    // carries; until then a drop is ignored.
     case backend::Event::DropFiles:
-        if (top != nullptr) {
-            POINT screen = {top->rect.left + e.x, top->rect.top + e.y};
-            HWND target = DeepestChildAt(top, POINT{e.x, e.y});
-            Window* w = GetWindow(target);
-            while (w != nullptr && !(w->exStyle & WS_EX_ACCEPTFILES)) {
-                w = GetWindow(w->parent);
-            }
-            if (w != nullptr) {
-                POINT origin = ClientScreenOrigin(w);
-                WPARAM drop = MakeDrop(e.files, POINT{screen.x - origin.x, screen.y - origin.y});
-                if (drop != 0) {
-                    PostMessageA(w->handle, WM_DROPFILES, drop, 0);
-                }
-            }
-        }
-        break;
     case backend::Event::Wakeup:
     case backend::Event::None:
         break;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "handle_table_internal.h"
+#include "platform/handles/handle_table_internal.h"
 
 namespace user {
 
@@ -25,7 +25,7 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-using MenuTable = HandleTable<Menu, HandleTag::Menu>;
+using MenuTable = handles::OwningTable<Menu, handles::Tag::Menu>;
 MenuTable& Menus();
 Menu* GetMenuObject(HMENU menu);
 

@@ -38,8 +38,6 @@ struct Queue {
     int quitCode = 0;
     DWORD lastTime = 0;
     POINT lastPos = {0, 0};
-    IpcHooks ipc;
-    DropHook drop;
     UINT_PTR nextTimerId = 1;
 };
 
@@ -83,8 +81,7 @@ void PumpBackend()
         return;
     }
     backend::Event event;
-    std::vector<int> fds = Q().ipc.fds ? Q().ipc.fds() : std::vector<int>{};
-    while (b->WaitEvent(&event, 0, fds)) {
+    while (b->WaitEvent(&event, 0, {})) {
         HandleBackendEvent(event);
     }
 }
@@ -181,9 +178,6 @@ int NextTimerWait()
 bool RetrieveOnce(MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
     PumpBackend();
-    if (Q().ipc.serve) {
-        Q().ipc.serve();
-    }
     if (TakeQueued(out, filter, min, max, remove, false)) {
         return true;
     }
@@ -241,8 +235,7 @@ void WaitForWork(int timeoutMs)
         return;
     }
     backend::Event event;
-    std::vector<int> fds = Q().ipc.fds ? Q().ipc.fds() : std::vector<int>{};
-    if (b->WaitEvent(&event, timeoutMs, fds)) {
+    if (b->WaitEvent(&event, timeoutMs, {})) {
         HandleBackendEvent(event);
     }
 }
@@ -268,26 +261,6 @@ void RemoveWindowMessages(HWND window)
 void KillWindowTimers(HWND window)
 {
     std::erase_if(Q().timers, [window](const Timer& t) { return t.window == window; });
-}
-
-void SetIpcHooks(IpcHooks hooks)
-{
-    Q().ipc = std::move(hooks);
-}
-
-HWND FindWindowElsewhere(LPCSTR className, LPCSTR windowName)
-{
-    return Q().ipc.findWindow ? Q().ipc.findWindow(className, windowName) : nullptr;
-}
-
-void SetDropHook(DropHook hook)
-{
-    Q().drop = std::move(hook);
-}
-
-WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client)
-{
-    return Q().drop ? Q().drop(paths, client) : 0;
 }
 
 }  // namespace user

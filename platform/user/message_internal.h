@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,21 +34,5 @@ void KillWindowTimers(HWND window);
 void WaitForWork(int timeoutMs);
 // Milliseconds on the backend clock.
 DWORD Now();
-
-// Hooks for the parts of the layer that come later. Work from other processes is served
-// inside every message retrieval, the way a message sent from another thread is; `fds` are
-// extra descriptors that the backend's wait includes and that wake retrieval up.
-struct IpcHooks {
-    std::function<void()> serve;
-    std::function<std::vector<int>()> fds;
-    std::function<HWND(LPCSTR className, LPCSTR windowName)> findWindow;
-};
-void SetIpcHooks(IpcHooks hooks);
-HWND FindWindowElsewhere(LPCSTR className, LPCSTR windowName);
-
-// Turns dropped paths into the handle that WM_DROPFILES carries (platform/shell).
-using DropHook = std::function<WPARAM(const std::vector<std::string>& paths, POINT client)>;
-void SetDropHook(DropHook hook);
-WPARAM MakeDrop(const std::vector<std::string>& paths, POINT client);
 
 }  // namespace user

@@ -597,9 +597,6 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
         }
         found = w->handle;
     });
-    if (found == nullptr) {
-        found = FindWindowElsewhere(className, windowName);
-    }
     return found;
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backend.h"
-#include "handle_table_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/region_internal.h"
+#include "platform/handles/handle_table_internal.h"
 
 namespace user {
 
@@ -80,7 +80,7 @@ struct Window {
     Frame frame;
 };
 
-using WindowTable = HandleTable<Window, HandleTag::Window>;
+using WindowTable = handles::OwningTable<Window, handles::Tag::Window>;
 WindowTable& Windows();
 
 Window* GetWindow(HWND handle);

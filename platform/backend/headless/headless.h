@@ -1,8 +1,9 @@
-// The headless backend: surfaces in memory, a clock the test advances, and input the test
-// injects. Its test API runs the real program's entry point on a second thread in strict
-// lockstep with the test: the program runs only while the test waits in RunUntilIdle or an
-// input call, and the test runs only while the program is parked in WaitEvent with nothing
-// left to do, so the test may read the program's state and pixels while it is parked.
+// The test API of the headless backend, a display with surfaces in memory, a clock the test
+// advances, and input the test injects (the backend itself is headless_backend.cpp). It runs
+// the real program's entry point on a second thread in strict lockstep with the test
+// (lockstep.cpp): the program runs only while the test waits in RunUntilIdle or an input
+// call, and the test runs only while the program is parked in WaitEvent with nothing left to
+// do, so the test may read the program's state and pixels while it is parked.
 #pragma once
 
 #include <cstdint>

@@ -35,8 +35,9 @@ void Start(const std::vector<std::string>& args)
         a.argv.push_back(s.data());
     }
     a.argv.push_back(nullptr);
-    KernelSetArguments(static_cast<int>(a.storage.size()), a.argv.data());
-    StartWith([] { return WinMain(GetModuleHandleA(nullptr), nullptr, Args().argv[0], SW_SHOWDEFAULT); });
+    StartWith([] {
+        return KernelRunProgram(static_cast<int>(Args().storage.size()), Args().argv.data(), WinMain);
+    });
 }
 
 }  // namespace headless

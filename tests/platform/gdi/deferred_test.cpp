@@ -1,9 +1,13 @@
 // Drawing into a bitmap is recorded and done later in bands; the pictures must be exactly those
 // of drawing every call at once. The reference here flushes after every call.
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/kernels_internal.h"
 #include "tests/platform/gdi/gdi_fixture.h"
 
 namespace {
@@ -332,6 +336,128 @@ TEST(DeferredDrawing, RandomCallsGiveThePictureOfDrawingEveryCallAtOnce)
         }
         EXPECT_EQ(differing, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Chips 16 pixels wide take the paths shaped for the renderer's chips (kernels_internal.h);
+// every other width takes the general ones. Both must copy the source's pixels exactly, from
+// device bitmaps and from DIB sections of 24 and 32 bits (whose top bytes only a 32-bit
+// target keeps), into 24- and 32-bit targets, read from the record, after a flush or drawn at
+// once.
+enum class Source { Device32, Dib32, Dib24 };
+enum class Reading { FromTheRecord, AfterAFlush, CallByCall };
+
+uint32_t ChipPixel(int chip, int x, int y)
+{
+    return ((chip * 77u + x * 13u + y * 29u) * 2654435761u) >> 8;
+}
+
+HBITMAP MakeChip(Source source, int chip, int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            pixels[size_t(y) * width + x] = ChipPixel(chip, x, y);
+        }
+    }
+    if (source == Source::Device32) {
+        return gdi::CreateBitmapFromPixels(pixels.data(), width, height);
+    }
+    const int bits = source == Source::Dib32 ? 32 : 24;
+    void* memory = nullptr;
+    HBITMAP b = gditest::MakeDib(width, -height, bits, &memory);  // top-down
+    const size_t stride = (size_t(width) * (bits / 8) + 3) & ~size_t(3);
+    for (int y = 0; y < height; y++) {
+        uint8_t* row = static_cast<uint8_t*>(memory) + y * stride;
+        for (int x = 0; x < width; x++) {
+            const uint32_t v = pixels[size_t(y) * width + x];
+            if (bits == 32) {
+                const uint32_t withTop = v | 0xAB000000u;
+                std::memcpy(row + 4 * x, &withTop, 4);
+            } else {
+                row[3 * x] = uint8_t(v);
+                row[3 * x + 1] = uint8_t(v >> 8);
+                row[3 * x + 2] = uint8_t(v >> 16);
+            }
+        }
+    }
+    return b;
+}
+
+TEST(DeferredDrawing, ChipsOfEveryWidthCopyTheirPixels)
+{
+    constexpr int CHIP_HEIGHT = 12, PER_ROW = 6, ROWS = 2, LEFT = 3, TOP = 4;
+    for (int width : {16, 1, 8, 15, 17, 32, 33}) {
+        for (Source source : {Source::Device32, Source::Dib32, Source::Dib24}) {
+            for (int targetBits : {24, 32}) {
+                for (Reading reading : {Reading::FromTheRecord, Reading::AfterAFlush, Reading::CallByCall}) {
+                    SCOPED_TRACE("width " + std::to_string(width) + ", source " +
+                                 std::to_string(int(source)) + ", target " + std::to_string(targetBits) +
+                                 " bits, reading " + std::to_string(int(reading)));
+                    HBITMAP chips[3];
+                    for (int k = 0; k < 3; k++) {
+                        chips[k] = MakeChip(source, k, width, CHIP_HEIGHT);
+                    }
+                    const int w = LEFT + PER_ROW * width + 5, h = TOP + ROWS * CHIP_HEIGHT + 3;
+                    std::vector<uint32_t> frame(size_t(w) * h, 0x00123456);
+                    {
+                        gditest::DibDc off(w, h, targetBits);
+                        for (int r = 0; r < ROWS; r++) {
+                            for (int c = 0; c < PER_ROW; c++) {
+                                HDC chip = CreateCompatibleDC(off.dc);
+                                SelectObject(chip, chips[(r + c) % 3]);
+                                BitBlt(off.dc, LEFT + c * width, TOP + r * CHIP_HEIGHT, width, CHIP_HEIGHT,
+                                       chip, 0, 0, SRCCOPY);
+                                DeleteDC(chip);
+                                if (reading == Reading::CallByCall) {
+                                    GdiFlush();
+                                }
+                            }
+                        }
+                        if (reading == Reading::AfterAFlush) {
+                            GdiFlush();
+                        }
+                        gdi::Surface surface{frame.data(), w, h, w};
+                        HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, w, h}});
+                        BitBlt(window, 0, 0, w, h, off.dc, 0, 0, SRCCOPY);
+                        gdi::DeleteSurfaceDC(window);
+                    }
+                    // A 32-bit target keeps the top byte it is given, as a plain copy does.
+                    const uint32_t top = source == Source::Dib32 && targetBits == 32 ? 0xAB000000u : 0;
+                    int wrong = 0;
+                    for (int y = 0; y < h; y++) {
+                        for (int x = 0; x < w; x++) {
+                            const int c = (x - LEFT) / width, r = (y - TOP) / CHIP_HEIGHT;
+                            const bool inside = x >= LEFT && y >= TOP && c < PER_ROW && r < ROWS;
+                            const uint32_t expected = inside
+                                                          ? top | ChipPixel((r + c) % 3, (x - LEFT) % width,
+                                                                            (y - TOP) % CHIP_HEIGHT)
+                                                          : 0;
+                            wrong += frame[size_t(y) * w + x] != expected;
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    for (HBITMAP b : chips) {
+                        DeleteObject(b);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With ZANSO_GDI_SCALAR=1 (the test command runs the GDI tests once so) no kernel may take
+// a vector way, so that run really tests the plain ones.
+TEST(Kernels, TheScalarSwitchTurnsTheVectorWaysOff)
+{
+    const char* scalar = std::getenv("ZANSO_GDI_SCALAR");
+    if (scalar == nullptr || std::string(scalar) != "1") {
+        GTEST_SKIP() << "ZANSO_GDI_SCALAR=1 is not set";
+    }
+    EXPECT_FALSE(gdi::VectorKernelsAllowed());
 }
 
 }  // namespace

@@ -181,6 +181,26 @@ TEST_F(SdlBackendTest, ProgramGetsItsArgumentsAndTheDisplayInWinMain)
               "line=[\"two words\" x.map]\n");
 }
 
+TEST_F(SdlBackendTest, BothEntriesGiveWinMainTheSameArguments)
+{
+    // What WinMain reports and returns, less the screen size, which differs between displays.
+    auto given = [](const char* probe, const std::string& args) {
+        int status = 0;
+        std::string out = Shell(std::string(probe) + " " + args, &status);
+        size_t screen = out.find(" screen=");
+        if (screen != std::string::npos) {
+            out.erase(screen, out.find(' ', screen + 1) - screen);
+        }
+        return std::to_string(status) + ": " + out;
+    };
+    const char* cases[] = {"", "x.map", "'two words' x.map", "'say \"hi\"' 'my maps\\' ''"};
+    for (const char* args : cases) {
+        std::string sdl = given(SDL_MAIN_PROBE, args);
+        EXPECT_NE(sdl.find("7: instance=1 previous=0 show=10"), std::string::npos) << sdl;
+        EXPECT_EQ(sdl, given(HEADLESS_MAIN_PROBE, args)) << args;
+    }
+}
+
 TEST_F(SdlBackendTest, ShownSurfaceHasItsTitleSizeAndIcon)
 {
     SurfaceDesc desc;

@@ -1,0 +1,101 @@
+// The recorder's own state: the rows of squares and of chips that the last Rectangle and
+// BitBlt began, which the next call of a row extends before anything else it does. Only the
+// files that record (deferred.cpp, and Rectangle and BitBlt for their first step) include this.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/gdi/dc_internal.h"
+#include "platform/gdi/kernels_internal.h"
+
+namespace gdi {
+
+// A row of squares that share their outline columns, as a renderer draws a row of cells,
+// is one record entry. The next square of the row only extends it: that is checked first,
+// before anything else a Rectangle does, because a paint draws tens of thousands of them.
+struct SquareRun {
+    const Dc* dc = nullptr;  // none: the last entry is not a row of squares
+    uint64_t stamp = 0;      // the DC's stamp when the row was recorded
+    RECT next{};             // the square that continues the row, in the DC's coordinates
+    int step = 0;            // square width - 1: neighbours share a column
+    LONG right = 0;          // the right edge of the row so far, in canvas pixels
+    LONG clipRight = 0;
+    // Squares added here and not yet written into the record's entry (see SyncRuns).
+    int added = 0;
+    int* count = nullptr;
+    LONG* boundsRight = nullptr;
+};
+extern SquareRun squareRun;
+
+// Records Rectangle(left, top, right, bottom) if it continues the row of squares last
+// recorded through the same DC in the same state; false means: take the general way.
+inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom)
+{
+    SquareRun& run = squareRun;
+    if (run.dc != &dc || run.stamp != dc.stamp || left != run.next.left || top != run.next.top ||
+        right != run.next.right || bottom != run.next.bottom) {
+        return false;
+    }
+    run.right += run.step;
+    run.added++;
+    run.next.left += run.step;
+    run.next.right += run.step;
+    return true;
+}
+
+// The same for BitBlt SRCCOPY: the row of blocks that the last BitBlt into a recorded bitmap
+// began or extended, as a renderer copies the chips of one row of cells.
+struct CopyRun {
+    const Dc* dc = nullptr;  // the DC it was recorded through, with its stamp then
+    uint64_t stamp = 0;
+    int dx = 0;             // the DC's coordinates to canvas pixels, while the stamp holds
+    int y = 0, height = 0;  // the blocks' rows before clipping, in the DC's coordinates
+    int nextX = 0;          // where the next block starts, in the DC's coordinates
+    int clipRight = 0;      // the right edge of the clip, in the DC's coordinates
+    int skipTop = 0;        // rows clipped away above the blocks
+    int rows = 0;           // rows that remain
+    bool chips = false;     // every block so far is a chip (CHIP_WIDTH of 32 bits); so must the next be
+    std::vector<Block>* blocks = nullptr;
+    // Blocks added here, not yet written into the record's entry with its new right edge.
+    int added = 0;
+    int* count = nullptr;
+    LONG* shapeRight = nullptr;
+    LONG* boundsRight = nullptr;
+};
+extern CopyRun copyRun;
+
+// Records BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY) if the block continues the
+// row last recorded through the same DC in the same state, lies inside the clip and comes
+// whole from a bitmap; false means: take the general way.
+inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy)
+{
+    CopyRun& run = copyRun;
+    if (run.dc != &dst || run.stamp != dst.stamp || x != run.nextX || y != run.y || height != run.height ||
+        width <= 0 || x + width > run.clipRight || (run.chips && width != CHIP_WIDTH)) {
+        return false;
+    }
+    // From a bitmap of 32 bits in a DC whose settings are a fresh one's (no viewport), as a
+    // renderer's chip DCs are; anything else goes the general way.
+    const Bitmap* from = src.bitmap;
+    if (src.touched || from == nullptr || from == dst.bitmap || from->canvas.format != PixelFormat::Bgrx32) {
+        return false;
+    }
+    const Canvas& sc = from->canvas;
+    const int py = sy + run.skipTop;
+    if (sx < 0 || py < 0 || sx + width > sc.width || py + run.rows > sc.height) {
+        return false;
+    }
+    // The general way grows the list of blocks; this one only fills it.
+    std::vector<Block>& blocks = *run.blocks;
+    if (blocks.size() == blocks.capacity()) [[unlikely]] {
+        return false;
+    }
+    blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
+    run.added++;
+    run.nextX = x + width;
+    return true;
+}
+
+}  // namespace gdi
