@@ -62,7 +62,11 @@ bool Measure(e2e::XSession& session, const std::string& program, const std::vect
 {
     using namespace support::layout;
     double start = e2e::NowMs();
-    pid_t pid = session.Spawn(program, args);
+    // What the measured programs print (an X error as a window goes away, say) is not the
+    // benchmark's to report: it says in one line of its own what went wrong.
+    support::SpawnOptions quiet;
+    quiet.quietStderr = true;
+    pid_t pid = session.Spawn(program, args, quiet);
     if (pid <= 0) {
         *error = session.Error();
         return false;

@@ -95,12 +95,13 @@ XSession::~XSession()
     }
 }
 
-pid_t XSession::Spawn(const std::string& program, const std::vector<std::string>& args)
+pid_t XSession::Spawn(const std::string& program, const std::vector<std::string>& args,
+                      const support::SpawnOptions& options)
 {
     if (display_ == nullptr) {
         return -1;
     }
-    pid_t pid = support::Spawn(program, args, &error_);
+    pid_t pid = support::Spawn(program, args, &error_, options);
     if (pid > 0) {
         programs_.push_back(pid);
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/processes.h"
 #include "tests/support/xvfb.h"
 
 namespace e2e {
@@ -44,7 +45,8 @@ public:
 
     // Starts a program with the session's DISPLAY; returns its pid, or -1 with the reason in
     // Error().
-    pid_t Spawn(const std::string& program, const std::vector<std::string>& args);
+    pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+                const support::SpawnOptions& options = {});
     // Waits for a process this session started to end; returns its exit code, or -1 on a
     // time-out (the process is then killed) or a signal. Any other pid is refused with -1 and
     // nothing is signalled.
