@@ -4,3 +4,4 @@
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
 HWND PaletteWindow = nullptr;
+POINT ContextPoint = {-1, -1};

@@ -6,6 +6,7 @@
 #include "document/map_size_dialog.h"
 #include "document/undo_journal.h"
 #include "resources/resource.h"
+#include "tools/clipboard_commands.h"
 #include "tools/edit_mode.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
@@ -33,16 +34,29 @@ struct CommandEntry {
     CommandHandler handler;
 };
 
-// Commands whose handlers are not built yet have no entry and do nothing.
+// Every command id has its entry. The file commands (new, open, save, save as) have no
+// handler yet and do nothing until the map files can be chosen through their dialogs.
 const CommandEntry COMMANDS[] = {
+    {IDM_NEW, nullptr},
+    {IDM_OPEN, nullptr},
+    {IDM_SAVE, nullptr},
+    {IDM_SAVE_AS, nullptr},
     {IDM_EXIT, CommandExit},
     {IDM_MAP_SIZE, ShowMapSizeDialog},
     {IDM_UNDO, Undo},
     {IDM_REDO, Redo},
+    {IDM_CLEAR, ClearCommand},
     {IDM_MODE_SELECT, ModeSelectCommand},
     {IDM_MODE_DRAW, ModeDrawCommand},
     {IDM_MODE_FILL, ModeFillCommand},
+    {IDM_CUT, CutCommand},
+    {IDM_COPY, CopyCommand},
+    {IDM_PASTE, PasteCommand},
     {IDM_NEXT_MODE, NextModeCommand},
+    {IDM_SELECT_ALL, SelectAllCommand},
+    {IDM_DESELECT_CELL, DeselectCellCommand},
+    {IDM_ERASE_CELL, EraseCellCommand},
+    {IDM_FILL_HERE, FillHereCommand},
     {IDM_GRID, CommandGrid},
 };
 

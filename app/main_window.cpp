@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/menus.h"
 #include "document/map_file.h"
 #include "document/undo_journal.h"
 #include "palette/chip_bitmaps.h"
@@ -138,6 +139,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return 0;
     case WM_CONTEXTMENU:
+        ShowContextMenu(MainWindow);
         return 0;
     case WM_COMMAND:
         // A palette click has changed the checked button already; there is nothing more to do.
@@ -146,6 +148,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return 0;
     case WM_MENUSELECT:
+        OnMenuSelect(wParam, lParam);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);

@@ -7,6 +7,8 @@ extern HINSTANCE AppInstance;
 extern HWND MainWindow;
 extern HWND PaletteWindow;
 extern int ChildWindowCount;
+// The screen point where the last context menu opened; an x of -1 means there is none.
+extern POINT ContextPoint;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void RegisterChildClass(const char* className, WNDPROC procedure);
