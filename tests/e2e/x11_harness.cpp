@@ -205,6 +205,19 @@ Shot XSession::Capture(const WindowInfo& window)
     return shot;
 }
 
+Shot XSession::CaptureScreen()
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr) {
+        return Shot();
+    }
+    WindowInfo root;
+    root.id = DefaultRootWindow(display);
+    root.width = DisplayWidth(display, DefaultScreen(display));
+    root.height = DisplayHeight(display, DefaultScreen(display));
+    return Capture(root);
+}
+
 bool XSession::WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs)
 {
     Display* display = Dpy(display_);
@@ -226,13 +239,25 @@ bool XSession::WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, i
     return false;
 }
 
-void XSession::Click(const WindowInfo& window, int x, int y)
+void XSession::Click(const WindowInfo& window, int x, int y, int button)
 {
     if (display_ == nullptr) {
         return;
     }
     std::string command = "xdotool mousemove --sync " + std::to_string(window.x + x) + " " +
-                          std::to_string(window.y + y) + " click 1";
+                          std::to_string(window.y + y) + " click " + std::to_string(button);
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "e2e: '%s' failed\n", command.c_str());
+    }
+}
+
+void XSession::MovePointer(const WindowInfo& window, int x, int y)
+{
+    if (display_ == nullptr) {
+        return;
+    }
+    std::string command =
+        "xdotool mousemove --sync " + std::to_string(window.x + x) + " " + std::to_string(window.y + y);
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "e2e: '%s' failed\n", command.c_str());
     }

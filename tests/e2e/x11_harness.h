@@ -58,11 +58,17 @@ public:
     bool WaitWindow(const std::string& titlePrefix, int timeoutMs, WindowInfo* found);
     bool Refresh(WindowInfo* window);
     Shot Capture(const WindowInfo& window);
+    // The whole screen, with the popups (menus) that stand apart from their owner's window.
+    Shot CaptureScreen();
     // Waits until the pixel at (x, y) of the window has the colour; false on a time-out.
     bool WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs);
 
     // Input as a user gives it, through the X test extension (xdotool).
-    void Click(const WindowInfo& window, int x, int y);
+    // Moves the pointer over a window position; without a window manager the keys go to the
+    // window under the pointer.
+    void MovePointer(const WindowInfo& window, int x, int y);
+    // button is X's number: 1 left, 3 right.
+    void Click(const WindowInfo& window, int x, int y, int button = 1);
     // Presses the left button at the first point, moves through the others and releases it at
     // the last; points are window pixels.
     void Drag(const WindowInfo& window, const std::vector<std::pair<int, int>>& points);

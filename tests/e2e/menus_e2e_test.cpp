@@ -1,0 +1,184 @@
+// The menus of the real program on a real X display: the Edit menu by keyboard and pointer,
+// the grid from the View menu, the size dialog from the Edit menu, a context menu's erase, and
+// a block copied and pasted in select mode.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x11_harness.h"
+#include "tests/support/layout.h"
+#include "tests/support/map_files.h"
+
+namespace {
+
+using namespace support::layout;
+using testmap::MapCell;
+using testmap::WriteMap;
+
+constexpr int EDIT_TITLE_X = 100;  // inside the Edit title, after the File title
+constexpr int VIEW_TITLE_X = 165;
+
+int Middle(int cell)
+{
+    return 16 * cell + 3 + 8;
+}
+
+class RealMenus : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session_.Ok()) << session_.Error(); }
+
+    void Start(const std::vector<MapCell>& cells)
+    {
+        pid_ = session_.Spawn(ZANSO_BINARY, {WriteMap("menus.map", 16, 16, cells)});
+        ASSERT_GT(pid_, 0) << session_.Error();
+        ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
+        ASSERT_TRUE(session_.WaitPixel(window_, PAINTED_X, PAINTED_Y, GRID, 5000))
+            << "the view was not painted";
+        // Over the view's far corner, where no popup opens, so that the keys reach the program.
+        session_.MovePointer(window_, window_.width - 30, window_.height - 30);
+    }
+
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            session_.RequestClose(window_);
+            session_.WaitExit(pid_, 3000);
+        }
+    }
+
+    // Window position of the middle of a cell of the unscrolled view.
+    int CellX(int column) { return VIEW_LEFT + Middle(column); }
+    int CellY(int row) { return VIEW_TOP + Middle(row); }
+
+    // Waits until the screen pixel at a window position is no longer the one given: a popup has
+    // come up over it. Saves the screen for a look.
+    bool WaitCovered(int x, int y, uint32_t under, const char* name)
+    {
+        for (int tries = 0; tries < 300; tries++) {
+            e2e::Shot screen = session_.CaptureScreen();
+            if (screen.width > 0 && screen.At(window_.x + x, window_.y + y) != under) {
+                screen.SavePng(testing::TempDir() + name);
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+    bool WaitChanged(int x, int y, uint32_t from)
+    {
+        for (int tries = 0; tries < 300; tries++) {
+            e2e::Shot shot = session_.Capture(window_);
+            if (shot.width > 0 && shot.At(x, y) != from) {
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+    bool WaitUncovered(int x, int y, uint32_t under)
+    {
+        for (int tries = 0; tries < 300; tries++) {
+            e2e::Shot screen = session_.CaptureScreen();
+            if (screen.width > 0 && screen.At(window_.x + x, window_.y + y) == under) {
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+
+    e2e::XSession session_;
+    e2e::WindowInfo window_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(RealMenus, TheEditMenuOpensByKeyAndByPointer)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    // A point below the Edit title, on an empty cell, that the popup covers when it is open.
+    int x = EDIT_TITLE_X + 20, y = CellY(2);
+    // F10 selects the bar, Right moves to the Edit title and Down opens it.
+    session_.Key("F10 Right Down");
+    EXPECT_TRUE(WaitCovered(x, y, CELL_GREY, "edit_menu_by_key.png"));
+    session_.Key("Escape");
+    session_.Key("Escape");
+    EXPECT_TRUE(WaitUncovered(x, y, CELL_GREY));
+
+    session_.Click(window_, EDIT_TITLE_X, MENU_BAR_HEIGHT / 2);
+    EXPECT_TRUE(WaitCovered(x, y, CELL_GREY, "edit_menu_by_pointer.png"));
+    session_.Click(window_, EDIT_TITLE_X, MENU_BAR_HEIGHT / 2);
+    EXPECT_TRUE(WaitUncovered(x, y, CELL_GREY));
+}
+
+TEST_F(RealMenus, TheGridGoesFromTheViewMenu)
+{
+    // The grid outlines the cells that hold chips; empty cells show their squares regardless.
+    ASSERT_NO_FATAL_FAILURE(Start({{5, 5, 1}}));
+    int outlineX = VIEW_LEFT + 16 * 5 + 3;
+    ASSERT_TRUE(session_.WaitPixel(window_, outlineX, CellY(5), GRID, 3000));
+    session_.Click(window_, VIEW_TITLE_X, MENU_BAR_HEIGHT / 2);
+    EXPECT_TRUE(WaitCovered(VIEW_TITLE_X + 60, CellY(0), CELL_GREY, "view_menu.png"));
+    session_.Click(window_, VIEW_TITLE_X + 60, MENU_BAR_HEIGHT + 13);
+    EXPECT_TRUE(WaitUncovered(VIEW_TITLE_X + 60, CellY(0), CELL_GREY));
+    EXPECT_TRUE(WaitChanged(outlineX, CellY(5), GRID)) << "the chip's outline stayed";
+}
+
+TEST_F(RealMenus, TheSizeDialogFromTheEditMenuTakesAWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    int farX = VIEW_LEFT + Middle(18);
+    e2e::Shot before = session_.Capture(window_);
+    ASSERT_NE(before.At(farX, CellY(1)), CELL_GREY) << "the 16-column map ends well before";
+    // The size item is the popup's last: ten items 22 pixels high and five separators of 7 above it.
+    session_.Click(window_, EDIT_TITLE_X, MENU_BAR_HEIGHT / 2);
+    ASSERT_TRUE(WaitCovered(EDIT_TITLE_X + 20, CellY(2), CELL_GREY, "edit_menu_before_size.png"));
+    session_.Click(window_, EDIT_TITLE_X + 80, MENU_BAR_HEIGHT + 13 + 10 * 22 + 5 * 7);
+    e2e::WindowInfo dialog;
+    bool opened = session_.WaitWindow("マップサイズの設定", 5000, &dialog);
+    session_.CaptureScreen().SavePng(testing::TempDir() + "size_dialog.png");
+    ASSERT_TRUE(opened) << "no size dialog appeared";
+    // The dialog takes the keys once the pointer is over it.
+    session_.MovePointer(dialog, dialog.width / 2, 4);
+    session_.Key("Tab Tab End");
+    EXPECT_TRUE(session_.WaitPixel(window_, farX, CellY(1), CELL_GREY, 3000));
+    session_.Key("Return");
+}
+
+TEST_F(RealMenus, AContextMenusEraseEmptiesTheCellUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({{5, 5, 1}, {6, 5, 1}}));
+    ASSERT_TRUE(session_.WaitPixel(window_, CellX(5), CellY(5), WHITE, 3000));
+    session_.Click(window_, CellX(5), CellY(5), 3);
+    ASSERT_TRUE(WaitCovered(CellX(6), CellY(5), WHITE, "context_menu.png"));
+    session_.Key("d");
+    EXPECT_TRUE(session_.WaitPixel(window_, CellX(5), CellY(5), CELL_GREY, 3000));
+    EXPECT_TRUE(session_.WaitPixel(window_, CellX(6), CellY(5), WHITE, 3000));
+}
+
+TEST_F(RealMenus, ABlockIsCopiedAndPastedInSelectMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({{2, 2, 1}, {3, 2, 1}, {2, 3, 1}}));
+    session_.Key("space space");
+    session_.Drag(window_, {{CellX(2), CellY(2)}, {CellX(3), CellY(3)}});
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 16 * 2 + 3, CellY(2), BLUE, 3000));
+    session_.Key("ctrl+c");
+    // The copy drops the selection's outline.
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 16 * 2 + 3, CellY(2), GRID, 3000));
+    session_.Click(window_, CellX(9), CellY(8));
+    ASSERT_TRUE(session_.WaitPixel(window_, VIEW_LEFT + 16 * 9 + 3, CellY(8), BLUE, 3000));
+    session_.Key("ctrl+v");
+    ASSERT_TRUE(session_.WaitPixel(window_, CellX(9), CellY(8), WHITE, 3000));
+    e2e::Shot shot = session_.Capture(window_);
+    EXPECT_EQ(shot.At(CellX(10), CellY(8)), WHITE);
+    EXPECT_EQ(shot.At(CellX(9), CellY(9)), WHITE);
+    EXPECT_EQ(shot.At(CellX(10), CellY(9)), CELL_GREY) << "the empty cell of the block stays as it was";
+    EXPECT_EQ(shot.At(CellX(2), CellY(2)), WHITE) << "copy leaves the source";
+    shot.SavePng(testing::TempDir() + "pasted_block.png");
+}
+
+}  // namespace
