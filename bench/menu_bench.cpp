@@ -1,10 +1,12 @@
 // Opening the Edit popup of the program's menu bar through TrackPopupMenu, on the headless
 // backend: the layout of its items, its surface, its first paint and present, and closing it
-// again once the menu loop runs idle.
+// again once the menu loop runs idle, with the program's refresh of its states before each
+// opening.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
+#include "app/menus.h"
 #include "platform/backend/headless/headless.h"
 #include "resources/resource.h"
 
@@ -38,6 +40,7 @@ void OpenEditPopup(benchmark::State& state)
         DispatchMessageA(&m);
     }
     for (auto _ : state) {
+        UpdateMenuBarState(edit, 1);
         TrackPopupMenu(edit, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, 200, 150, 0, owner, nullptr);
     }
     DestroyWindow(owner);
