@@ -121,10 +121,13 @@ TEST_F(RealMenus, TheGridGoesFromTheViewMenu)
     ASSERT_NO_FATAL_FAILURE(Start({{5, 5, 1}}));
     int outlineX = VIEW_LEFT + 16 * 5 + 3;
     ASSERT_TRUE(session_.WaitPixel(window_, outlineX, CellY(5), GRID, 3000));
+    // The popup's one item lies over the palette, just below the bar.
+    int itemX = VIEW_TITLE_X + 60, itemY = MENU_BAR_HEIGHT + 13;
+    uint32_t under = session_.CaptureScreen().At(window_.x + itemX, window_.y + itemY);
     session_.Click(window_, VIEW_TITLE_X, MENU_BAR_HEIGHT / 2);
-    EXPECT_TRUE(WaitCovered(VIEW_TITLE_X + 60, CellY(0), CELL_GREY, "view_menu.png"));
-    session_.Click(window_, VIEW_TITLE_X + 60, MENU_BAR_HEIGHT + 13);
-    EXPECT_TRUE(WaitUncovered(VIEW_TITLE_X + 60, CellY(0), CELL_GREY));
+    EXPECT_TRUE(WaitCovered(itemX, itemY, under, "view_menu.png"));
+    session_.Click(window_, itemX, itemY);
+    EXPECT_TRUE(WaitUncovered(itemX, itemY, under));
     EXPECT_TRUE(WaitChanged(outlineX, CellY(5), GRID)) << "the chip's outline stayed";
 }
 
