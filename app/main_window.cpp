@@ -21,19 +21,25 @@ constexpr char VIEW_CLASS[] = "CLASS_CHILD_ZANSO";
 constexpr char LOAD_FAILED_TEXT[] = "ファイルを読み込めません";
 constexpr char APP_CAPTION[] = "Zanso";
 
+void ShowLoadFailed()
+{
+    MessageBoxA(MainWindow, LOAD_FAILED_TEXT, APP_CAPTION, MB_OK);
+}
+
 // Tells the user that the file cannot be read and ends the program.
 void CloseAfterFailedLoad()
 {
-    MessageBoxA(MainWindow, LOAD_FAILED_TEXT, APP_CAPTION, MB_OK);
+    ShowLoadFailed();
     SendMessageA(MainWindow, WM_CLOSE, 0, 0);
 }
 
 // Copies a path into CurrentPath. A path too long for it is refused rather than cut short,
-// because a shortened path would name another file.
+// because a shortened path would name another file; so is one whose terminating zero is not
+// within the limit, since the bytes after it belong to no one.
 bool SetCurrentPath(const char* path, size_t limit)
 {
-    size_t length = strnlen(path, limit);
-    if (length >= sizeof(CurrentPath)) {
+    size_t length = strnlen(path, limit < sizeof(CurrentPath) ? limit : sizeof(CurrentPath));
+    if (length >= limit || length >= sizeof(CurrentPath)) {
         return false;
     }
     memcpy(CurrentPath, path, length);
@@ -90,14 +96,22 @@ void OnClose()
     PostQuitMessage(0);
 }
 
+// A handed-over file replaces the map. One that cannot be read costs the user nothing: the
+// running copy keeps its map, and CurrentPath and the caption name its file again.
 void OnCopyData(const COPYDATASTRUCT* data)
 {
-    if (data == nullptr || data->cbData == 0 || data->lpData == nullptr) {
+    if (data == nullptr || data->cbData == 0) {
         return;
     }
-    if (!SetCurrentPath(static_cast<const char*>(data->lpData), data->cbData) || !LoadMapFile()) {
-        CloseAfterFailedLoad();
+    char previous[sizeof(CurrentPath)];
+    memcpy(previous, CurrentPath, sizeof(CurrentPath));
+    if (data->lpData != nullptr && SetCurrentPath(static_cast<const char*>(data->lpData), data->cbData) &&
+        LoadMapFile()) {
+        return;
     }
+    memcpy(CurrentPath, previous, sizeof(CurrentPath));
+    UpdateTitle();
+    ShowLoadFailed();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ enum class Tag : uint8_t {
     Window = 0x01,
     Menu = 0x02,
     Accelerators = 0x03,
-    Cursor = 0x04,  // cursors and icons alike, as HCURSOR and HICON are one type
+    Cursor = 0x04,        // cursors and icons alike, as HCURSOR and HICON are one type
+    RemoteWindow = 0x05,  // a window of another process, reached through platform/ipc
 
     // The common controls.
     ImageList = 0x08,

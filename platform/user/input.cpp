@@ -6,6 +6,7 @@
 
 #include "input_internal.h"
 #include "message_internal.h"
+#include "remote_internal.h"
 #include "window_internal.h"
 
 namespace user {
@@ -715,6 +716,9 @@ BOOL WINAPI SetCursorPos(int x, int y)
 
 BOOL WINAPI SetForegroundWindow(HWND window)
 {
+    if (IsRemoteWindow(window)) {
+        return RaiseRemote(window);
+    }
     HWND top = TopLevelOf(window);
     Window* w = GetWindow(top);
     if (w == nullptr) {

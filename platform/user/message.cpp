@@ -8,6 +8,7 @@
 
 #include "input_internal.h"
 #include "message_internal.h"
+#include "remote_internal.h"
 #include "window_internal.h"
 
 namespace user {
@@ -81,7 +82,13 @@ void PumpBackend()
         return;
     }
     backend::Event event;
-    while (b->WaitEvent(&event, 0, {})) {
+    std::vector<int> fds = OtherProcessDescriptors();
+    while (b->WaitEvent(&event, 0, fds)) {
+        // A descriptor stays readable until its request is served, which happens after the
+        // pump; asking again would only hear the same wake-up.
+        if (event.type == backend::Event::Wakeup) {
+            break;
+        }
         HandleBackendEvent(event);
     }
 }
@@ -178,6 +185,7 @@ int NextTimerWait()
 bool RetrieveOnce(MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
     PumpBackend();
+    ServeOtherProcesses();
     if (TakeQueued(out, filter, min, max, remove, false)) {
         return true;
     }
@@ -235,7 +243,8 @@ void WaitForWork(int timeoutMs)
         return;
     }
     backend::Event event;
-    if (b->WaitEvent(&event, timeoutMs, {})) {
+    std::vector<int> fds = OtherProcessDescriptors();
+    if (b->WaitEvent(&event, timeoutMs, fds)) {
         HandleBackendEvent(event);
     }
 }
@@ -270,7 +279,10 @@ using namespace user;
 LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* w = GetWindow(handle);
-    if (w == nullptr || w->procedure == nullptr) {
+    if (w == nullptr) {
+        return IsRemoteWindow(handle) ? SendToRemote(handle, message, wParam, lParam) : 0;
+    }
+    if (w->procedure == nullptr) {
         return 0;
     }
     return w->procedure(handle, message, wParam, lParam);

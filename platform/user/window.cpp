@@ -10,6 +10,7 @@
 #include "cursor_internal.h"
 #include "input_internal.h"
 #include "message_internal.h"
+#include "remote_internal.h"
 #include "window_internal.h"
 
 namespace user {
@@ -369,7 +370,15 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (style & WS_VISIBLE) {
         ShowWindow(handle, SW_SHOW);
     }
-    return GetWindow(handle) != nullptr ? handle : nullptr;
+    if (GetWindow(handle) == nullptr) {
+        return nullptr;
+    }
+    // Other processes reach the window only once it is whole, so a second start made while
+    // this one is still being built waits for it instead of finding half a window.
+    if (!child && parent == nullptr) {
+        PublishWindow(handle, c->name.c_str());
+    }
+    return handle;
 }
 
 BOOL WINAPI DestroyWindow(HWND handle)
@@ -381,6 +390,7 @@ BOOL WINAPI DestroyWindow(HWND handle)
     if (w->destroying) {
         return TRUE;
     }
+    WithdrawWindow(handle);
     if (IsShown(w)) {
         ShowWindow(handle, SW_HIDE);
     }
@@ -597,6 +607,9 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
         }
         found = w->handle;
     });
+    if (found == nullptr) {
+        found = FindWindowElsewhere(className, windowName);
+    }
     return found;
 }
 

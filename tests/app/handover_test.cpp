@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/main_window.h"
+#include "document/map_file.h"
 #include "document/map_grid.h"
 #include "tests/app/scenario.h"
 
@@ -52,28 +53,38 @@ TEST(HandOver, NothingHandedOverChangesNothing)
     EXPECT_EQ(MainTitle(), "Zanso  <kept.map>");
 }
 
-TEST(HandOver, OnlyCbDataBytesOfThePathAreRead)
+// A payload that names no file the running copy can take is refused like a file that
+// cannot be read: one message, and the map, CurrentPath and the caption stay as they were.
+TEST(HandOver, APathWithoutItsEndOrTooLongIsRefusedAndTheMapKept)
 {
-    headless::Start({});
+    std::string kept = WriteMap("kept.map", 16, 16, {{0, 0, 3}});
+    headless::Start({kept});
     std::string path = WriteMap("short.map", 9, 9, {});
-    // The bytes after cbData are not part of the path, whatever follows them.
-    std::string padded = path + "garbage";
-    HandOver(padded, (DWORD)path.size());
-    EXPECT_EQ(MapWidth, 9);
-}
-
-TEST(HandOver, AFileThatCannotBeReadEndsTheRunningCopy)
-{
-    headless::Start({});
-    static std::string missing = testing::TempDir() + "no-such-file.map";
-    static COPYDATASTRUCT record = {0, (DWORD)missing.size() + 1, missing.data()};
-    // Posted, so that the message box it leads to runs on the program's own thread.
-    PostMessageA(MainWindow, WM_COPYDATA, 0, (LPARAM)&record);
-    headless::RunUntilIdle();
-    ASSERT_FALSE(headless::Finished());
-    headless::Key(VK_RETURN);
-    ASSERT_TRUE(headless::Finished());
-    EXPECT_EQ(headless::ExitCode(), 0);
+    std::string tooLong = testing::TempDir() + std::string(CURRENT_PATH_SIZE, 'a') + ".map";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DWORD length;
+    } cases[] = {
+        {"no zero within cbData", path + "garbage", (DWORD)path.size()},
+        {"longer than CurrentPath", tooLong, (DWORD)tooLong.size() + 1},
+        {"a missing file", testing::TempDir() + "no-such-file.map", 0},
+    };
+    for (Case& c : cases) {
+        static COPYDATASTRUCT record;
+        record = {0, c.length != 0 ? c.length : (DWORD)c.bytes.size() + 1, c.bytes.data()};
+        // Posted, so that the message box it leads to runs on the program's own thread.
+        PostMessageA(MainWindow, WM_COPYDATA, 0, (LPARAM)&record);
+        headless::RunUntilIdle();
+        ASSERT_NE(FindWindowA("#32770", "Zanso"), nullptr) << c.what;
+        headless::Key(VK_RETURN);
+        EXPECT_EQ(FindWindowA("#32770", "Zanso"), nullptr) << c.what;
+        EXPECT_FALSE(headless::Finished()) << c.what;
+        EXPECT_EQ(MapWidth, 16) << c.what;
+        EXPECT_EQ(MapGrid[0], 3) << c.what;
+        EXPECT_STREQ(CurrentPath, kept.c_str()) << c.what;
+        EXPECT_EQ(MainTitle(), "Zanso  <kept.map>") << c.what;
+    }
 }
 
 }  // namespace

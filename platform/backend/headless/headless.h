@@ -32,6 +32,10 @@ void StartWith(std::function<int()> entry);
 // Lets the program run until it waits with nothing to do, or has returned.
 void RunUntilIdle();
 
+// Waits up to timeoutMs of real time until another process asks something of the program
+// (a hand-over, say) and then lets the program run until idle. False when nothing came.
+bool WaitForOtherProcesses(int timeoutMs);
+
 // Input as a user gives it; each call runs the program until idle afterwards. Pointer
 // positions are screen pixels; a surface under the pointer receives the events in its own
 // coordinates, and while a button is held the surface that got the press keeps them.

@@ -6,12 +6,26 @@
 // the system's own answers. Only WaitEvent knows about the test: when the program has
 // nothing left to do it parks in the lockstep (lockstep.cpp) instead of blocking on a
 // display connection.
+#include <poll.h>
+
 #include <algorithm>
 
 #include "headless_backend_internal.h"
 #include "lockstep_internal.h"
 
 namespace headless {
+
+bool AnyReadable(const std::vector<int>& fds, int timeoutMs)
+{
+    if (fds.empty()) {
+        return false;
+    }
+    std::vector<pollfd> polled;
+    for (int fd : fds) {
+        polled.push_back(pollfd{fd, POLLIN, 0});
+    }
+    return poll(polled.data(), polled.size(), timeoutMs) > 0;
+}
 
 backend::Event MakeEvent(backend::Event::Type type, backend::SurfaceId surface)
 {
@@ -165,13 +179,20 @@ void HeadlessBackend::EnableTextInput(bool enable)
     textInput_ = enable;
 }
 
-bool HeadlessBackend::WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>&)
+bool HeadlessBackend::WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds)
 {
     uint64_t deadline = static_cast<uint64_t>(clock_) + static_cast<uint64_t>(std::max(timeoutMs, 0));
+    waitFds_ = extraFds;
     for (;;) {
         if (!events_.empty()) {
             *event = std::move(events_.front());
             events_.pop_front();
+            return true;
+        }
+        // Other processes run on real time, not on the test's clock: what they sent is
+        // handed out at once, and the test waits for them with WaitForOtherProcesses.
+        if (AnyReadable(waitFds_, 0)) {
+            *event = MakeEvent(backend::Event::Wakeup, 0);
             return true;
         }
         if (timeoutMs == 0 || (timeoutMs > 0 && clock_ >= deadline)) {

@@ -65,11 +65,15 @@ public:
     int pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
     bool textInput_ = false;
     uint32_t clock_ = 1000;
+    std::vector<int> waitFds_;  // the extra descriptors of the program's last wait
     CursorImage cursor_;
 };
 
 // The one headless display of the process.
 HeadlessBackend& Instance();
+
+// Whether any of the descriptors becomes readable within timeoutMs of real time.
+bool AnyReadable(const std::vector<int>& fds, int timeoutMs);
 
 backend::Event MakeEvent(backend::Event::Type type, backend::SurfaceId surface);
 

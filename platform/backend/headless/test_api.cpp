@@ -4,6 +4,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "headless.h"
 #include "headless_backend_internal.h"
@@ -21,10 +25,45 @@ void PushKey(backend::Event::Type type, int vk)
     b.Push(e);
 }
 
+constexpr char PRIVATE_RUNTIME_PREFIX[] = "/tmp/zanso-headless-";
+
+std::string& PrivateRuntimeDir()
+{
+    static std::string* dir = new std::string;
+    return *dir;
+}
+
+void RemovePrivateRuntimeDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(PrivateRuntimeDir(), ignored);
+}
+
+// Copies of the program in other tests must not find this one's windows, so each test
+// process gets a runtime directory of its own. The processes a test starts inherit it and
+// keep it, so that they do find the test's program.
+void UsePrivateRuntimeDir()
+{
+    const char* inherited = getenv("XDG_RUNTIME_DIR");
+    if (!PrivateRuntimeDir().empty() ||
+        (inherited != nullptr &&
+         strncmp(inherited, PRIVATE_RUNTIME_PREFIX, strlen(PRIVATE_RUNTIME_PREFIX)) == 0)) {
+        return;
+    }
+    char name[] = "/tmp/zanso-headless-XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+        return;
+    }
+    PrivateRuntimeDir() = name;
+    setenv("XDG_RUNTIME_DIR", name, 1);
+    atexit(RemovePrivateRuntimeDir);
+}
+
 }  // namespace
 
 backend::Backend* Install()
 {
+    UsePrivateRuntimeDir();
     backend::Select(&Instance());
     return &Instance();
 }
@@ -171,6 +210,21 @@ void RequestClose(backend::SurfaceId surface)
 {
     Instance().Push(MakeEvent(backend::Event::CloseRequest, surface));
     RunUntilIdle();
+}
+
+void FocusElsewhere()
+{
+    Instance().SetFocusSurface(0);
+    RunUntilIdle();
+}
+
+bool WaitForOtherProcesses(int timeoutMs)
+{
+    if (Finished() || !AnyReadable(Instance().waitFds_, timeoutMs)) {
+        return false;
+    }
+    RunUntilIdle();
+    return true;
 }
 
 void AdvanceClock(uint32_t ms)
