@@ -476,6 +476,9 @@ void SdlBackend::Raise(SurfaceId id)
     }
     SDL_RaiseWindow(surface->window);
     if (SDL_GetWindowFlags(surface->window) & SDL_WINDOW_SHOWN) {
+        // Without a window manager nobody answers the activation request, so the focus is
+        // also set directly.
+        NativeX11Activate(surface->window);
         SDL_SetWindowInputFocus(surface->window);
     }
 }

@@ -93,4 +93,37 @@ void NativeSetX11Name(SDL_Window* window, const char* title)
                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(strlen(title)));
 }
 
+void NativeX11Activate(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using SendEvent = Status (*)(Display*, Window, Bool, long, XEvent*);
+    using Flush = int (*)(Display*);
+    auto internAtom = X11Function<InternAtom>("XInternAtom");
+    auto sendEvent = X11Function<SendEvent>("XSendEvent");
+    auto flush = X11Function<Flush>("XFlush");
+    if (internAtom == nullptr || sendEvent == nullptr || flush == nullptr) {
+        return;
+    }
+    Display* display = info.info.x11.display;
+    XEvent event;
+    memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = internAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    // The request is made for the user, who has just started the program again, so it says
+    // so (source 2) rather than passing as the program's own wish that focus-stealing
+    // prevention may refuse.
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+              &event);
+    flush(display);
+}
+
 }  // namespace backend

@@ -18,4 +18,8 @@ unsigned long NativeX11Window(SDL_Window* window);
 // this does nothing.
 void NativeSetX11Name(SDL_Window* window, const char* title);
 
+// Asks the window manager to activate the window (_NET_ACTIVE_WINDOW), which raises it and
+// gives it the focus; on other drivers this does nothing.
+void NativeX11Activate(SDL_Window* window);
+
 }  // namespace backend
