@@ -93,8 +93,9 @@ protected:
 TEST_F(TwoCopies, ASecondStartWithoutAFileOnlyRaisesTheRunningCopy)
 {
     headless::Start({WriteMap("kept.map", 16, 16, {{0, 0, 3}})});
-    headless::Surfaces();
     backend::SurfaceId main = MainSurface();
+    headless::FocusElsewhere();
+    ASSERT_EQ(headless::FocusedSurface(), 0u);
     int presents = headless::PresentCount(main);
     EXPECT_EQ(SecondStart({}), 0);
     EXPECT_EQ(headless::FocusedSurface(), main);
