@@ -40,6 +40,9 @@ Parse ParseRequest(const uint8_t* data, size_t size, Request* out, size_t* consu
 {
     // Every byte that has arrived is checked at once, so a peer sending nonsense is dropped
     // without waiting for the rest of a header.
+    if (size == 0) {
+        return Parse::Incomplete;
+    }
     size_t magic = size < sizeof(REQUEST_MAGIC) ? size : sizeof(REQUEST_MAGIC);
     if (memcmp(data, REQUEST_MAGIC, magic) != 0) {
         return Parse::Invalid;
