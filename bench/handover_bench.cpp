@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
-#include "tests/map_bytes.h"
+#include "tests/support/map_files.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "handover_bench: Xvfb did not start\n");
         return 2;
     }
-    std::string small = testmap::WriteMap("/tmp/", "handover-small.map", 8, 8, {});
-    std::string large = testmap::WriteMap("/tmp/", "handover-large.map", 20, 20, {});
+    std::string small = testmap::WriteMap("handover-small.map", 8, 8, {});
+    std::string large = testmap::WriteMap("handover-large.map", 20, 20, {});
     std::string firstDir = MakeRuntimeDir(), handDir = MakeRuntimeDir();
 
     setenv("XDG_RUNTIME_DIR", handDir.c_str(), 1);
@@ -96,8 +96,6 @@ int main(int argc, char** argv)
     }
     session.RequestClose(window);
     session.WaitExit(running, 3000);
-    unlink(small.c_str());
-    unlink(large.c_str());
     rmdir((firstDir + "/zanso").c_str());
     rmdir((handDir + "/zanso").c_str());
     rmdir(firstDir.c_str());

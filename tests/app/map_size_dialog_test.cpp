@@ -273,7 +273,7 @@ TEST_F(MapSizeDialog, TheMainWindowRefusesInputWhileTheDialogIsOpen)
     EXPECT_TRUE(headless::Finished());
 }
 
-TEST_F(MapSizeDialog, AFailedHandOverWhileItIsOpenEndsTheProgramThroughTheMessageBox)
+TEST_F(MapSizeDialog, AFailedHandOverWhileItIsOpenShowsItsMessageAndKeepsTheDialog)
 {
     Open();
     static std::string missing = testing::TempDir() + "gone.map";
@@ -284,8 +284,10 @@ TEST_F(MapSizeDialog, AFailedHandOverWhileItIsOpenEndsTheProgramThroughTheMessag
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(IsWindow(dialog_));
     headless::Key(VK_RETURN);
-    ASSERT_TRUE(headless::Finished());
-    EXPECT_EQ(headless::ExitCode(), 0);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_FALSE(headless::Finished());
+    EXPECT_TRUE(IsWindow(dialog_));
+    EXPECT_FALSE(Closed());
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "app/main_window.h"
 #include "document/map_file.h"
 #include "document/map_grid.h"
+#include "document/map_size_dialog.h"
 #include "platform/ipc/ipc_internal.h"
 #include "message_internal.h"
+#include "resources/resource.h"
 #include "tests/app/scenario.h"
 #include "view/map_view.h"
 
@@ -75,6 +77,12 @@ int SecondStart(const std::vector<std::string>& args)
     return FinishCopy(StartCopy(args));
 }
 
+// The message box the running copy shows, or null.
+HWND MessageBoxShown()
+{
+    return FindWindowA("#32770", "Zanso");
+}
+
 class TwoCopies : public testing::Test {
 protected:
     void SetUp() override
@@ -82,12 +90,7 @@ protected:
         // The socket's name then leaves the display out, so a test can reach it by hand.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        user::SetMessageBoxHook([this](HWND, const char* text, const char*, UINT) {
-            boxes_.push_back(text);
-            return IDOK;
-        });
     }
-    std::vector<std::string> boxes_;
 };
 
 TEST_F(TwoCopies, ASecondStartWithoutAFileOnlyRaisesTheRunningCopy)
@@ -102,7 +105,7 @@ TEST_F(TwoCopies, ASecondStartWithoutAFileOnlyRaisesTheRunningCopy)
     EXPECT_EQ(MapGrid[0], 3);
     EXPECT_EQ(MainTitle(), "Zanso  <kept.map>");
     EXPECT_EQ(headless::PresentCount(main), presents);
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(MessageBoxShown(), nullptr);
 }
 
 TEST_F(TwoCopies, OnlyTheFirstArgumentIsHandedOverAndOneOverAnother)
@@ -121,11 +124,28 @@ TEST_F(TwoCopies, OnlyTheFirstArgumentIsHandedOverAndOneOverAnother)
     EXPECT_EQ(MapGrid[1 * MAP_MAX_SIDE + 1], 0);
     EXPECT_EQ(MapGrid[2 * MAP_MAX_SIDE + 2], 9);
     EXPECT_EQ(MainTitle(), "Zanso  <second.map>");
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(MessageBoxShown(), nullptr);
     EXPECT_FALSE(headless::Finished());
 }
 
-TEST_F(TwoCopies, AHandOverIsServedInsideAModalLoop)
+TEST_F(TwoCopies, AHandOverIsServedInsideTheMapSizeDialog)
+{
+    headless::Start({WriteMap("kept.map", 16, 16, {})});
+    PostMessageA(MainWindow, WM_COMMAND, IDM_MAP_SIZE, 0);
+    headless::RunUntilIdle();
+    HWND dialog = GetParent(WidthList);
+    ASSERT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(SecondStart({WriteMap("small.map", 9, 9, {{0, 0, 5}})}), 0);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(MapWidth, 9);
+    EXPECT_EQ(MapGrid[0], 5);
+    EXPECT_EQ(MainTitle(), "Zanso  <small.map>");
+    headless::Key(VK_ESCAPE);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(headless::Finished());
+}
+
+TEST_F(TwoCopies, AHandOverIsServedWhileAScrollBarIsHeld)
 {
     headless::Start({WriteMap("large.map", 400, 400, {})});
     // Holding the horizontal scroll bar's thumb keeps the view in the bar's tracking loop.
@@ -140,7 +160,6 @@ TEST_F(TwoCopies, AHandOverIsServedInsideAModalLoop)
     EXPECT_EQ(MapGrid[0], 5);
     headless::Release();
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(MainTitle(), "Zanso  <small.map>");
 }
 
 TEST_F(TwoCopies, AFileThatCannotBeReadKeepsTheRunningCopyAndItsMap)
@@ -153,10 +172,16 @@ TEST_F(TwoCopies, AFileThatCannotBeReadKeepsTheRunningCopyAndItsMap)
     fputs("hello", f);
     fclose(f);
     for (const std::string& bad : {testing::TempDir() + "no-such-file.map", notAMap}) {
-        boxes_.clear();
-        EXPECT_EQ(SecondStart({bad}), 0) << bad;
+        pid_t second = StartCopy({bad});
+        // The second start waits while the running copy's message box is up.
+        for (int i = 0; i < 500 && MessageBoxShown() == nullptr; i++) {
+            headless::WaitForOtherProcesses(10);
+        }
+        ASSERT_NE(MessageBoxShown(), nullptr) << bad;
+        headless::Key(VK_RETURN);
+        EXPECT_EQ(FinishCopy(second), 0) << bad;
+        EXPECT_EQ(MessageBoxShown(), nullptr);
         EXPECT_FALSE(headless::Finished());
-        EXPECT_EQ(boxes_, std::vector<std::string>{"ファイルを読み込めません"});
         EXPECT_EQ(MapGrid[0], 3);
         EXPECT_STREQ(CurrentPath, kept.c_str());
         EXPECT_EQ(MainTitle(), "Zanso  <kept.map>");

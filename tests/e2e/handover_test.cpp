@@ -2,15 +2,13 @@
 // copy, and copies started at the same moment end with one main window.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
-#include "tests/map_bytes.h"
+#include "tests/support/map_files.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ constexpr int COPIES = 10;
 
 std::string WriteMap(const std::string& name, int width, int height)
 {
-    return testmap::WriteMap(testing::TempDir(), name, width, height, {});
+    return testmap::WriteMap(name, width, height, {});
 }
 
 // Waits until exactly `count` windows carry the title prefix; false on a time-out.
@@ -66,34 +64,16 @@ TEST(HandOverOnADisplay, TenCopiesStartedAtOnceEndWithOneWindow)
         ASSERT_GT(pid, 0);
         copies.push_back(pid);
     }
-    // All but one hand over and end with 0; the one left is the running copy.
-    std::vector<pid_t> running = copies;
-    double end = e2e::NowMs() + 15000;
-    while (running.size() > 1 && e2e::NowMs() < end) {
-        std::vector<pid_t> left;
-        for (pid_t pid : running) {
-            int status = 0;
-            pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            } else {
-                left.push_back(pid);
-            }
-        }
-        running = left;
-        usleep(20000);
-    }
-    EXPECT_EQ(running.size(), 1u);
-    EXPECT_TRUE(WaitWindowCount(session, "Zanso", 1, 3000));
+    // All but one hand over and end; the one left is the running copy, and the only window.
+    EXPECT_TRUE(WaitWindowCount(session, "Zanso", 1, 10000));
+    usleep(500000);
     std::vector<e2e::WindowInfo> windows = session.FindWindows("Zanso");
+    EXPECT_EQ(windows.size(), 1u);
     for (const e2e::WindowInfo& w : windows) {
         session.RequestClose(w);
     }
-    for (pid_t pid : running) {
-        if (session.WaitExit(pid, 5000) == -1 && pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+    for (pid_t pid : copies) {
+        EXPECT_EQ(session.WaitExit(pid, 10000), 0);
     }
 }
 
