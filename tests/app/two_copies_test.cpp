@@ -19,7 +19,6 @@
 #include "document/map_grid.h"
 #include "document/map_size_dialog.h"
 #include "platform/ipc/ipc_internal.h"
-#include "message_internal.h"
 #include "resources/resource.h"
 #include "tests/app/scenario.h"
 #include "view/map_view.h"
