@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/x11_harness.h"
+#include "tests/support/layout.h"
 #include "tests/support/map_files.h"
 
 namespace {
@@ -19,9 +20,9 @@ constexpr double BOUND = 1.2;
 constexpr int RUNS = 9;
 // The centre of the cell in column 10 of the top row, in window pixels: an empty cell of the
 // 20-column map, and the bare view beside the 8-column one.
-constexpr int PROBE_X = 2 + 3 + 16 * 10 + 8;
-constexpr int PROBE_Y = 22 + 3 + 8;
-constexpr uint32_t CELL_GREY = 0xC0C0C0;
+constexpr int PROBE_X = support::layout::VIEW_LEFT + 3 + 16 * 10 + 8;
+constexpr int PROBE_Y = support::layout::VIEW_TOP + 3 + 8;
+using support::layout::CELL_GREY;
 
 double Median(std::vector<double> values)
 {
@@ -59,7 +60,8 @@ int main(int argc, char** argv)
     pid_t running = session.Spawn(program, {small});
     e2e::WindowInfo window;
     if (running <= 0 || !session.WaitWindow("Zanso  <handover-small.map>", 5000, &window) ||
-        !session.WaitPixel(window, 2 + 3, 22 + 10, 0x646400, 5000)) {
+        !session.WaitPixel(window, support::layout::PAINTED_X, support::layout::PAINTED_Y,
+                           support::layout::GRID, 5000)) {
         std::fprintf(stderr, "handover_bench: the running copy did not appear\n");
         return 1;
     }
