@@ -62,7 +62,7 @@ int FinishCopy(pid_t pid, int timeoutMs = 10000)
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs) && pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;
@@ -227,12 +227,14 @@ TEST_F(TwoCopies, AKilledCopyLeavesASocketThatCountsAsNoWindow)
             usleep(10000);
         }
     }
-    if (fd < 0) {
+    if (fd < 0 && killed > 0) {
         kill(killed, SIGKILL);
     }
     ASSERT_GE(fd, 0);
     close(fd);
-    kill(killed, SIGKILL);
+    if (killed > 0) {
+        kill(killed, SIGKILL);
+    }
     int status = 0;
     waitpid(killed, &status, 0);
     ASSERT_TRUE(std::filesystem::exists(ipc::UserDirectory() + "/window-class_zanso.sock"));
