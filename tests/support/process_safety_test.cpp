@@ -197,10 +197,16 @@ struct NamespaceRun {
 
 // The command runs in a PID namespace, so that a signal sent to every process reaches only the
 // namespace, and with a private /tmp, so that an X server started there sees no other server's
-// lock files (whose pids it cannot see) and leaves them alone. /tmp/stand-in holds an Xvfb that
+// lock files (whose pids it cannot see) and leaves them alone. A build folder that lies under
+// /tmp ($ZANSO_NS_KEEP) is put back at its own path through the outer /tmp, which the private
+// mount namespace lays over /mnt where no one else sees it. /tmp/stand-in holds an Xvfb that
 // only sleeps and an executable file that cannot be started.
 const char* NAMESPACE_SCRIPT =
+    "keep=\"$ZANSO_NS_KEEP\"\n"
+    "case \"$keep\" in /tmp/*) mount --bind /tmp /mnt || exit 89 ;; esac\n"
     "mount -t tmpfs -o mode=1777 zanso-test /tmp || exit 90\n"
+    "case \"$keep\" in /tmp/*) mkdir -p \"$keep\" && mount --bind \"/mnt/${keep#/tmp/}\" \"$keep\" || exit "
+    "88 ;; esac\n"
     "mkdir /tmp/stand-in || exit 91\n"
     "printf \"#!/bin/sh\\nexec sleep 300\\n\" > /tmp/stand-in/Xvfb\n"
     "printf \"#!/nonexistent/interpreter\\n\" > /tmp/stand-in/cannot-start\n"
@@ -231,8 +237,9 @@ protected:
 
     NamespaceRun Run(const std::vector<std::string>& command)
     {
-        std::string line =
-            "timeout 150 unshare --pid --fork --mount sh -c " + Quoted(NAMESPACE_SCRIPT) + " sh";
+        std::string line = "ZANSO_NS_KEEP=" + Quoted(ZANSO_BUILD_DIR) +
+                           " timeout 150 unshare --pid --fork --mount sh -c " + Quoted(NAMESPACE_SCRIPT) +
+                           " sh";
         for (const std::string& word : command) {
             line += " " + Quoted(word);
         }
