@@ -99,6 +99,10 @@ public:
     virtual void PointerPosition(int* x, int* y) = 0;
     // Starts or stops delivering Text events for typed characters.
     virtual void EnableTextInput(bool enable) = 0;
+    // Puts UTF-8 text on the display's clipboard; false when the display has none.
+    virtual bool SetClipboardText(const std::string& text) = 0;
+    // Reads UTF-8 text from the display's clipboard; false when it has none or holds no text.
+    virtual bool GetClipboardText(std::string* text) = 0;
     // Waits up to timeoutMs (negative: without limit) for the next event. Returns false when
     // the time ran out. A readable descriptor of extraFds yields a Wakeup event.
     virtual bool WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds) = 0;

@@ -16,6 +16,7 @@ enum class Tag : uint8_t {
     Accelerators = 0x03,
     Cursor = 0x04,        // cursors and icons alike, as HCURSOR and HICON are one type
     RemoteWindow = 0x05,  // a window of another process, reached through platform/ipc
+    Drop = 0x06,          // files dropped on a window, until DragFinish
 
     // The common controls.
     ImageList = 0x08,

@@ -1,4 +1,4 @@
-// The system's control classes ("BUTTON", "STATIC", "COMBOBOX") and the dialog manager's
+// The system's control classes ("BUTTON", "STATIC", "COMBOBOX", "EDIT", "LISTBOX") and the dialog manager's
 // entry points that the controls and the message box share. Layer-internal.
 #pragma once
 
@@ -18,6 +18,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 constexpr char COMBO_LIST_CLASS[] = "ComboLBox";
 
 // One control of a dialog description, in dialog units.

@@ -145,6 +145,7 @@ void RegisterSystemClasses()
     const Entry entries[] = {
         {"BUTTON", ButtonProc, CS_DBLCLKS},       {"STATIC", StaticProc, 0},
         {"COMBOBOX", ComboBoxProc, CS_DBLCLKS},   {COMBO_LIST_CLASS, ComboListProc, CS_SAVEBITS},
+        {"EDIT", EditProc, CS_DBLCLKS},           {"LISTBOX", ListBoxProc, CS_DBLCLKS},
         {DIALOG_CLASS, DefDlgProcA, CS_SAVEBITS},
     };
     for (const Entry& e : entries) {

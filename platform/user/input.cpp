@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "drop_internal.h"
 #include "input_internal.h"
 #include "message_internal.h"
 #include "remote_internal.h"
@@ -441,9 +442,22 @@ void HandleBackendEvent(const backend::Event& e)
             top->frame.dirty.Union(RECT{0, 0, top->frame.width, top->frame.height});
         }
         break;
-    // Dropped files become WM_DROPFILES once the layer has the drop handles that message
-    // carries; until then a drop is ignored.
     case backend::Event::DropFiles:
+        // The drop goes to the window under the pointer, or the nearest of its parents, that
+        // accepts files; without one it is ignored.
+        if (top != nullptr) {
+            Window* w = GetWindow(DeepestChildAt(top, POINT{e.x, e.y}));
+            while (w != nullptr && !(w->exStyle & WS_EX_ACCEPTFILES)) {
+                w = GetWindow(w->parent);
+            }
+            // A window disabled by a modal dialog takes no drop, as it takes no click.
+            if (w != nullptr && AcceptsInput(w)) {
+                if (WPARAM drop = MakeDrop(e.files)) {
+                    PostMessageA(w->handle, WM_DROPFILES, drop, 0);
+                }
+            }
+        }
+        break;
     case backend::Event::Wakeup:
     case backend::Event::None:
         break;

@@ -174,6 +174,18 @@ void HeadlessBackend::PointerPosition(int* x, int* y)
     *y = pointerY_;
 }
 
+bool HeadlessBackend::SetClipboardText(const std::string& text)
+{
+    clipboard_ = text;
+    return true;
+}
+
+bool HeadlessBackend::GetClipboardText(std::string* text)
+{
+    *text = clipboard_;
+    return true;
+}
+
 void HeadlessBackend::EnableTextInput(bool enable)
 {
     textInput_ = enable;

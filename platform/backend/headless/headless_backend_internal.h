@@ -41,6 +41,8 @@ public:
     void ScreenSize(int* width, int* height) override;
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
+    bool SetClipboardText(const std::string& text) override;
+    bool GetClipboardText(std::string* text) override;
     bool WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds) override;
     uint32_t Ticks() override;
 
@@ -64,6 +66,8 @@ public:
     backend::SurfaceId grabbed_ = 0;
     int pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
     bool textInput_ = false;
+    // The test display's clipboard lives in memory, so copy and paste work as on a desktop.
+    std::string clipboard_;
     uint32_t clock_ = 1000;
     std::vector<int> waitFds_;  // the extra descriptors of the program's last wait
     CursorImage cursor_;

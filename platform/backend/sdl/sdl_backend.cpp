@@ -512,6 +512,25 @@ void SdlBackend::PointerPosition(int* x, int* y)
     }
 }
 
+bool SdlBackend::SetClipboardText(const std::string& text)
+{
+    return initialised_ && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+bool SdlBackend::GetClipboardText(std::string* text)
+{
+    if (!initialised_ || !SDL_HasClipboardText()) {
+        return false;
+    }
+    char* got = SDL_GetClipboardText();
+    if (got == nullptr) {
+        return false;
+    }
+    *text = got;
+    SDL_free(got);
+    return true;
+}
+
 void SdlBackend::EnableTextInput(bool enable)
 {
     if (!initialised_) {

@@ -558,6 +558,34 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 
+// Edit controls (single line)
+#define ES_LEFT 0x0000L
+#define ES_AUTOHSCROLL 0x0080L
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
+#define EM_LIMITTEXT 0x00C5
+#define EN_CHANGE 0x0300
+
+// List boxes
+#define LBS_NOTIFY 0x0001L
+#define LBS_NOINTEGRALHEIGHT 0x0100L
+#define LB_ERR (-1)
+#define LB_ADDSTRING 0x0180
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_GETTOPINDEX 0x018E
+#define LB_SETTOPINDEX 0x0197
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define LB_GETITEMHEIGHT 0x01A1
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+
 // ---------------------------------------------------------------------------------------------
 // Message boxes and dialog results
 
