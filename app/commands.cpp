@@ -3,6 +3,7 @@
 #include "app/commands.h"
 
 #include "app/main_window.h"
+#include "document/file_commands.h"
 #include "document/map_size_dialog.h"
 #include "document/undo_journal.h"
 #include "resources/resource.h"
@@ -34,13 +35,12 @@ struct CommandEntry {
     CommandHandler handler;
 };
 
-// Every command id has its entry. The file commands (new, open, save, save as) have no
-// handler yet and do nothing until the map files can be chosen through their dialogs.
+// Every command id has its entry.
 const CommandEntry COMMANDS[] = {
-    {IDM_NEW, nullptr},
-    {IDM_OPEN, nullptr},
-    {IDM_SAVE, nullptr},
-    {IDM_SAVE_AS, nullptr},
+    {IDM_NEW, NewCommand},
+    {IDM_OPEN, OpenCommand},
+    {IDM_SAVE, SaveCommand},
+    {IDM_SAVE_AS, SaveAsCommand},
     {IDM_EXIT, CommandExit},
     {IDM_MAP_SIZE, ShowMapSizeDialog},
     {IDM_UNDO, Undo},

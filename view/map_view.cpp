@@ -1,7 +1,11 @@
 // The map view window: its creation, scroll bars, pixel geometry and repaint requests.
 #include "view/map_view.h"
 
+#include <shellapi.h>
+
 #include "app/main_window.h"
+#include "document/file_commands.h"
+#include "document/map_file.h"
 #include "document/map_grid.h"
 #include "resources/resource.h"
 #include "tools/pointer_edit.h"
@@ -208,6 +212,23 @@ void InvalidateCell(int column, int row)
     InvalidateRect(ViewWindow, &square, FALSE);
 }
 
+// Opens the first dropped file; further files are ignored. A file that cannot be loaded
+// leaves the map and the program as they are, with a message.
+void OnDropFiles(HWND view, HDROP drop)
+{
+    // One character more than CurrentPath holds, so a path too long for it arrives too long
+    // and is refused instead of arriving cut short.
+    char path[CURRENT_PATH_SIZE + 1];
+    UINT length = DragQueryFileA(drop, 0, path, sizeof(path));
+    DragFinish(drop);
+    if (length == 0) {
+        return;
+    }
+    if (LoadMapFromPath(path, sizeof(path), MissingFile::Refuse)) {
+        SetForegroundWindow(view);
+    }
+}
+
 void RepaintView()
 {
     if (ViewWindow != nullptr) {
@@ -241,6 +262,9 @@ LRESULT CALLBACK MapViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_LBUTTONUP:
         HandleLButtonUp(view, wParam, lParam);
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(view, (HDROP)wParam);
         return 0;
     default:
         return DefWindowProcA(view, message, wParam, lParam);

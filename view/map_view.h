@@ -36,3 +36,4 @@ CellPos CellFromLParam(LPARAM lParam);
 void InvalidateCell(int column, int row);
 // Asks for a repaint of the whole view without erasing, when the view exists.
 void RepaintView();
+void OnDropFiles(HWND view, HDROP drop);
