@@ -71,5 +71,6 @@ int main(int argc, char** argv)
     return bench::RunWithBounds(argc, argv,
                                 {{"paint_full_map", "memcpy_frame", 3.0},
                                  {"open_edit_popup", "paint_full_map", 1.0},
-                                 {"open_map_size_dialog", "paint_full_map", 2.0}});
+                                 {"open_map_size_dialog", "paint_full_map", 2.0},
+                                 {"open_file_dialog", "paint_full_map", 3.0}});
 }

@@ -3,10 +3,12 @@
 // sorted. The chosen path goes back whole or not at all: a path longer than the caller's
 // buffer is refused with a message and the dialog stays open.
 #include <commdlg.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -85,9 +87,10 @@ std::vector<Filter> ParseFilters(LPCSTR spec)
     return filters;
 }
 
+// ASCII letters only: the bytes of other UTF-8 characters are left as they are.
 char Fold(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Wildcards '*' and '?', letters compared without case. "*.*" matches every name, with a
@@ -116,19 +119,6 @@ bool Matches(std::string_view pattern, std::string_view name)
         p++;
     }
     return p == pattern.size();
-}
-
-// Case-insensitive order, with the bytes deciding between names that differ only in case.
-bool NameLess(const std::string& a, const std::string& b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; i++) {
-        char x = Fold(a[i]), y = Fold(b[i]);
-        if (x != y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        }
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -192,34 +182,87 @@ std::string StartFolder(const OPENFILENAMEA& ofn)
     return "/";
 }
 
+// A name with its letters folded once, so that sorting compares bytes alone.
+struct Listed {
+    std::string key;
+    std::string name;
+};
+
+// Sorts by position rather than moving the names about, which for a folder of many
+// thousands of names is most of the cost of sorting them.
+void SortNames(std::vector<Listed>* names)
+{
+    std::vector<uint32_t> order(names->size());
+    for (uint32_t i = 0; i < order.size(); i++) {
+        order[i] = i;
+    }
+    const std::vector<Listed>& n = *names;
+    std::sort(order.begin(), order.end(), [&n](uint32_t a, uint32_t b) {
+        int byKey = n[a].key.compare(n[b].key);
+        return byKey != 0 ? byKey < 0 : n[a].name < n[b].name;
+    });
+    std::vector<Listed> sorted;
+    sorted.reserve(n.size());
+    for (uint32_t i : order) {
+        sorted.push_back(std::move((*names)[i]));
+    }
+    names->swap(sorted);
+}
+
+Listed MakeListed(std::string name)
+{
+    Listed l;
+    l.key = name;
+    for (char& c : l.key) {
+        c = Fold(c);
+    }
+    l.name = std::move(name);
+    return l;
+}
+
+// Whether a folder entry is itself a folder: the listing's own type where the file system
+// gives one, and otherwise (or for a link, which counts as what it names) the file itself.
+bool EntryIsFolder(DIR* listing, const dirent* entry)
+{
+    if (entry->d_type == DT_DIR) {
+        return true;
+    }
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+        return false;
+    }
+    struct stat status;
+    return fstatat(dirfd(listing), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder is read straight from the system here rather than through FindFirstFileA: that
+// call looks at every file's attributes, which a listing of many thousands of names does not
+// need, and the folder's own entry types already tell folders from files.
 void Fill(HWND dialog, Session& s)
 {
-    std::vector<std::string> folders, files;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(Join(s.folder, "*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        const std::vector<std::string> none;
-        const std::vector<std::string>& patterns = s.filter < static_cast<int>(s.filters.size())
-                                                       ? s.filters[static_cast<size_t>(s.filter)].patterns
-                                                       : none;
-        do {
-            std::string name = data.cFileName;
+    std::vector<Listed> folders, files;
+    const std::vector<std::string> none;
+    const std::vector<std::string>& patterns = s.filter < static_cast<int>(s.filters.size())
+                                                   ? s.filters[static_cast<size_t>(s.filter)].patterns
+                                                   : none;
+    if (DIR* listing = opendir(s.folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            std::string_view name = entry->d_name;
             // Names that start with a dot are hidden by the desktop's convention.
             if (name.empty() || name[0] == '.') {
                 continue;
             }
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                folders.push_back(std::move(name));
+            if (EntryIsFolder(listing, entry)) {
+                folders.push_back(MakeListed(std::string(name)));
             } else if (patterns.empty() ||
                        std::any_of(patterns.begin(), patterns.end(),
                                    [&](const std::string& p) { return Matches(p, name); })) {
-                files.push_back(std::move(name));
+                files.push_back(MakeListed(std::string(name)));
             }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        }
+        closedir(listing);
     }
-    std::sort(folders.begin(), folders.end(), NameLess);
-    std::sort(files.begin(), files.end(), NameLess);
+    SortNames(&folders);
+    SortNames(&files);
 
     HWND list = GetDlgItem(dialog, IDC_LIST);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
@@ -231,11 +274,11 @@ void Fill(HWND dialog, Session& s)
     if (s.folder != "/") {
         add(UP_TEXT, ENTRY_UP);
     }
-    for (const std::string& f : folders) {
-        add("[" + f + "]", ENTRY_FOLDER);
+    for (const Listed& f : folders) {
+        add("[" + f.name + "]", ENTRY_FOLDER);
     }
-    for (const std::string& f : files) {
-        add(f, ENTRY_FILE);
+    for (const Listed& f : files) {
+        add(f.name, ENTRY_FILE);
     }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, FALSE);

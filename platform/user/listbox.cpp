@@ -30,6 +30,7 @@ struct List {
     HFONT font = nullptr;
     bool notify = false;
     bool tracking = false;  // the left button went down on the entries and is still held
+    bool redraw = true;     // WM_SETREDRAW: while off, the scroll bar waits for the list to be whole
 };
 
 std::map<HWND, List>& Lists()
@@ -72,6 +73,9 @@ void Measure(HWND l, List& s)
 
 void UpdateScroll(HWND l, List& s)
 {
+    if (!s.redraw) {
+        return;
+    }
     int rows = Rows(l, s);
     s.top = std::clamp(s.top, 0, std::max(0, Count(s) - rows));
     SCROLLINFO si = {sizeof(SCROLLINFO),
@@ -262,6 +266,12 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         UpdateScroll(l, *s);
         return 0;
+    case WM_SETREDRAW:
+        s->redraw = wParam != FALSE;
+        if (s->redraw) {
+            UpdateScroll(l, *s);
+        }
+        return DefWindowProcA(l, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND:

@@ -172,6 +172,9 @@ TEST(FileCommands, SaveWithoutAFileAsksForANameAndWithOneWritesAtOnce)
     Command(IDM_SAVE);
     EXPECT_EQ(FileDialog(), nullptr);
     EXPECT_EQ(support::GetFile(path + ".map"), SavedBytes(16, 16, {{2, 3, 9}, {4, 4, 1}}));
+    // The main window has the keys again once the dialog is gone.
+    headless::Key('O', headless::MOD_CTRL);
+    EXPECT_NE(FileDialog(), nullptr);
 }
 
 TEST(FileCommands, SaveAsOverAReadOnlyFileAsksAndNoLeavesTheMapWithoutAFile)

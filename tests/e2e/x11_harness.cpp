@@ -292,6 +292,29 @@ void XSession::Key(const std::string& keys)
     }
 }
 
+void XSession::Focus(const WindowInfo& window)
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return;
+    }
+    XSetInputFocus(display, window.id, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+void XSession::Type(const std::string& text)
+{
+    if (display_ == nullptr) {
+        return;
+    }
+    // The text goes through an argument vector, never through a shell.
+    std::string error;
+    pid_t pid = support::Spawn("xdotool", {"type", "--delay", "15", text}, &error);
+    if (pid <= 0 || support::WaitExit(pid, 20000) != 0) {
+        std::fprintf(stderr, "e2e: xdotool type failed\n");
+    }
+}
+
 void XSession::Resize(const WindowInfo& window, int width, int height)
 {
     if (display_ == nullptr || window.id == 0) {

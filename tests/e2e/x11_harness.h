@@ -74,10 +74,17 @@ public:
     void Drag(const WindowInfo& window, const std::vector<std::pair<int, int>>& points);
     // Presses and releases keys, named as xdotool names them ("space", "ctrl+z").
     void Key(const std::string& keys);
+    // Gives a window the keyboard focus, as a window manager does when it is clicked.
+    void Focus(const WindowInfo& window);
+    // Types text as key presses, one character after another.
+    void Type(const std::string& text);
     void Resize(const WindowInfo& window, int width, int height);
     // Asks the window to close as the close box does (WM_DELETE_WINDOW).
     void RequestClose(const WindowInfo& window);
     void Sync();
+    // Drops files on a window at a window pixel, as a file manager does through the XDND
+    // protocol; false when the window does not take the drop or does not finish it in time.
+    bool DropFiles(const WindowInfo& window, int x, int y, const std::vector<std::string>& paths);
 
 private:
     support::Xvfb server_;
