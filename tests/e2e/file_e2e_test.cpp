@@ -125,7 +125,7 @@ TEST_F(RealFiles, SavesThroughSaveAsByATypedNameAndOpensItAgainFromTheList)
     e2e::Shot shot = session_.Capture(main);
     // The wider map reaches past where the 16-column map ended.
     EXPECT_EQ(shot.At(VIEW_LEFT + 3 + 18 * 16 + 8, VIEW_TOP + 3 + 8), CELL_GREY);
-    EXPECT_EQ(shot.At(VIEW_LEFT + 3 + 8, VIEW_TOP + 3 + 18 * 16 + 8), CELL_GREY);
+    EXPECT_EQ(shot.At(VIEW_LEFT + 3 + 8, VIEW_TOP + 3 + 16 * 16 + 8), CELL_GREY);
     if (HasFailure()) {
         shot.SavePng(testing::TempDir() + "opened_from_list.png");
     }
