@@ -260,6 +260,7 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     surface.height = height;
     surface.x = desc.x;
     surface.y = desc.y;
+    surface.popup = desc.kind == SurfaceKind::Popup;
     byWindowId_[SDL_GetWindowID(window)] = id;
     return id;
 }
@@ -315,7 +316,9 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     if (surface == nullptr) {
         return;
     }
-    if (show) {
+    if (show && surface->popup) {
+        NativeShowWithoutFocus(surface->window);
+    } else if (show) {
         SDL_ShowWindow(surface->window);
     } else {
         SDL_HideWindow(surface->window);

@@ -55,6 +55,7 @@ private:
         SDL_Window* window = nullptr;
         int width = 0, height = 0;  // the size last requested or reported
         int x = 0, y = 0;           // the position last requested or reported
+        bool popup = false;         // a menu or drop-down list, which never takes the keyboard
     };
 
     struct CursorImage {
@@ -71,6 +72,8 @@ private:
     void Translate(const SDL_Event& sdl);
     void TranslateWindowEvent(const SDL_Event& sdl);
     void TranslateKey(const SDL_Event& sdl);
+    // The surface that keys named for an SDL window arrived on.
+    SurfaceId KeyboardSurface(uint32_t windowId);
     void ReleaseModifiers(SurfaceId surface);
     void FinishDrop();
     int DisplayFd();

@@ -161,12 +161,24 @@ void SdlBackend::TranslateWindowEvent(const SDL_Event& sdl)
     pending_.push_back(std::move(e));
 }
 
-void SdlBackend::TranslateKey(const SDL_Event& sdl)
+SurfaceId SdlBackend::KeyboardSurface(uint32_t windowId)
 {
-    SurfaceId id = FromWindowId(sdl.key.windowID);
+    SurfaceId id = FromWindowId(windowId);
     if (id == 0) {
         id = keyboardSurface_;
     }
+    if (id == 0) {
+        // With the focus following the pointer (X without a window manager) SDL names no
+        // window for the keys, yet they came to ours: to the one under the pointer.
+        SDL_Window* under = SDL_GetMouseFocus();
+        id = under != nullptr ? FromWindowId(SDL_GetWindowID(under)) : 0;
+    }
+    return id;
+}
+
+void SdlBackend::TranslateKey(const SDL_Event& sdl)
+{
+    SurfaceId id = KeyboardSurface(sdl.key.windowID);
     int scancode = sdl.key.keysym.scancode;
     int vk = VirtualKeyFromSdl(sdl.key.keysym.sym, scancode);
     if (id == 0 || vk == 0) {
@@ -244,10 +256,7 @@ void SdlBackend::Translate(const SDL_Event& sdl)
         break;
     case SDL_TEXTINPUT:
         e.type = Event::Text;
-        e.surface = FromWindowId(sdl.text.windowID);
-        if (e.surface == 0) {
-            e.surface = keyboardSurface_;
-        }
+        e.surface = KeyboardSurface(sdl.text.windowID);
         e.text = sdl.text.text;
         break;
     case SDL_DROPBEGIN:

@@ -1,4 +1,5 @@
-// The native window system behind SDL: display descriptors, X11 window ids and names.
+// The native window system behind SDL: display descriptors, X11 window ids and names, asking
+// the window manager to activate a window, and popups shown without the keyboard focus.
 #include "sdl_native.h"
 
 #include <dlfcn.h>
@@ -45,6 +46,16 @@ Function X11Function(const char* name)
     // The library stays loaded by SDL, so the function outlives this handle.
     dlclose(library);
     return function;
+}
+
+// Picks the focus changes made from the given request on, so that they can be taken out of
+// the queue before SDL reads them.
+Bool IsFocusChangeSince(Display*, XEvent* event, XPointer firstSerial)
+{
+    unsigned long first = *reinterpret_cast<unsigned long*>(firstSerial);
+    // Serials wrap around; the difference tells which side of the first one an event lies.
+    return (event->type == FocusIn || event->type == FocusOut) &&
+           static_cast<long>(event->xany.serial - first) >= 0;
 }
 
 }  // namespace
@@ -124,6 +135,44 @@ void NativeX11Activate(SDL_Window* window)
     sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
               &event);
     flush(display);
+}
+
+void NativeShowWithoutFocus(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    using GetInputFocus = int (*)(Display*, Window*, int*);
+    using SetInputFocus = int (*)(Display*, Window, int, Time);
+    using NextRequest = unsigned long (*)(Display*);
+    using Sync = int (*)(Display*, Bool);
+    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool(*)(Display*, XEvent*, XPointer), XPointer);
+    auto getInputFocus = X11Function<GetInputFocus>("XGetInputFocus");
+    auto setInputFocus = X11Function<SetInputFocus>("XSetInputFocus");
+    auto nextRequest = X11Function<NextRequest>("XNextRequest");
+    auto sync = X11Function<Sync>("XSync");
+    auto checkIfEvent = X11Function<CheckIfEvent>("XCheckIfEvent");
+    if (!WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || getInputFocus == nullptr ||
+        setInputFocus == nullptr || nextRequest == nullptr || sync == nullptr || checkIfEvent == nullptr) {
+        SDL_ShowWindow(window);
+        return;
+    }
+    Display* display = info.info.x11.display;
+    Window before = 0, after = 0;
+    int revertBefore = RevertToNone, revertAfter = RevertToNone;
+    getInputFocus(display, &before, &revertBefore);
+    unsigned long firstSerial = nextRequest(display);
+    SDL_ShowWindow(window);
+    getInputFocus(display, &after, &revertAfter);
+    if (after != info.info.x11.window || before == after) {
+        return;  // a window manager keeps override-redirect windows out of the focus itself
+    }
+    setInputFocus(display, before, revertBefore, CurrentTime);
+    sync(display, False);
+    // The focus went to the popup and came straight back. SDL would read that as the owner
+    // losing and regaining the keyboard and synthesise releases and presses of the keys held;
+    // the user changed nothing, so SDL is not told.
+    XEvent event;
+    while (checkIfEvent(display, &event, IsFocusChangeSince, reinterpret_cast<XPointer>(&firstSerial))) {
+    }
 }
 
 }  // namespace backend

@@ -22,4 +22,10 @@ void NativeSetX11Name(SDL_Window* window, const char* title);
 // gives it the focus; on other drivers this does nothing.
 void NativeX11Activate(SDL_Window* window);
 
+// Shows a popup window and leaves the keyboard focus where it was. On X11 without a window
+// manager SDL gives the focus to every window it shows; a menu that took it would have the
+// owner's held keys released and pressed again behind the user's back, and on closing would
+// leave the focus with no window at all.
+void NativeShowWithoutFocus(SDL_Window* window);
+
 }  // namespace backend

@@ -461,6 +461,41 @@ TEST_F(SdlBackendTest, FocusLossReleasesHeldModifiers)
     EXPECT_TRUE(released);
 }
 
+TEST_F(SdlBackendTest, APopupLeavesTheKeyboardAndTheHeldKeysWithItsOwner)
+{
+    // SDL gives every window it shows the focus when no window manager runs, as here; a menu
+    // that took it made the owner's held Alt go up and down again and, once closed, left the
+    // keyboard with no window.
+    SurfaceId owner = Open(SurfaceKind::Normal, 20, 20, 300, 200, "owner");
+    Focus(owner, 100, 100);
+    Shell("xdotool keydown Alt_L");
+    ASSERT_TRUE(WaitFor([](const Event& e) { return e.type == Event::KeyDown && e.vk == VK_MENU; }));
+    SurfaceId popup = Open(SurfaceKind::Popup, 60, 60, 80, 60, "", owner);
+    EXPECT_EQ(Shell("xdotool getwindowfocus"), Id(sdl_.NativeWindow(owner)) + "\n");
+    Shell("xdotool keyup Alt_L key a");
+    std::vector<Event> events = seen_;
+    for (const Event& e : Drain(300)) {
+        events.push_back(e);
+    }
+    int altUps = 0;
+    bool a = false;
+    for (const Event& e : events) {
+        EXPECT_FALSE(e.type == Event::FocusOut || e.type == Event::FocusIn) << "surface " << e.surface;
+        EXPECT_FALSE(e.type == Event::KeyDown && e.vk == VK_MENU) << "Alt pressed again";
+        altUps += e.type == Event::KeyUp && e.vk == VK_MENU ? 1 : 0;
+        a = a || (e.type == Event::KeyDown && e.vk == 'A' && e.surface == owner);
+    }
+    EXPECT_EQ(altUps, 1);
+    EXPECT_TRUE(a) << "the keys went elsewhere while the popup showed";
+
+    sdl_.DestroySurface(popup);
+    Drain(100);
+    Shell("xdotool key b");
+    EXPECT_TRUE(WaitFor([owner](const Event& e) {
+        return e.type == Event::KeyDown && e.vk == 'B' && e.surface == owner;
+    })) << "the keys went nowhere once the popup had gone";
+}
+
 TEST_F(SdlBackendTest, PopupAndDialogSurfacesSitWhereAskedAboveTheirOwner)
 {
     SurfaceId owner = Open(SurfaceKind::Normal, 20, 20, 300, 200, "owner");
