@@ -268,6 +268,23 @@ void CheckLeaveTracking(HWND target, int hit, POINT screen)
     }
 }
 
+// The display gave a surface the keyboard: its window becomes active, or the dialog that
+// disables it. A popup (a drop-down list, a menu) that a display focuses anyway takes no
+// activation.
+void SurfaceFocused(Window* top)
+{
+    if (top == nullptr || IsPopup(top)) {
+        return;
+    }
+    HWND target = top->handle;
+    if (top->style & WS_DISABLED) {
+        target = EnabledOwnedWindow(target);
+    }
+    if (target != nullptr) {
+        ActivateWindow(target);
+    }
+}
+
 void SurfaceResized(Window* w, int width, int height)
 {
     HWND handle = w->handle;
@@ -391,22 +408,22 @@ void HandleBackendEvent(const backend::Event& e)
         break;
     case backend::Event::KeyDown:
     case backend::Event::KeyUp:
-        RouteKey(e, e.type == backend::Event::KeyDown);
-        break;
     case backend::Event::Text:
-        RouteText(e.text);
+        // Keys on a surface while no window is active: the display gave the surface the
+        // keyboard without saying so, as X does for the window under the pointer. A popup
+        // takes no activation; its keys go to the window that stayed active, whose menu
+        // reads them.
+        if (s.active == nullptr && top != nullptr && IsShown(top)) {
+            SurfaceFocused(top);
+        }
+        if (e.type == backend::Event::Text) {
+            RouteText(e.text);
+        } else {
+            RouteKey(e, e.type == backend::Event::KeyDown);
+        }
         break;
     case backend::Event::FocusIn:
-        // A popup (a drop-down list, a menu) that a display focuses anyway takes no activation.
-        if (top != nullptr && !IsPopup(top)) {
-            HWND target = top->handle;
-            if (top->style & WS_DISABLED) {
-                target = EnabledOwnedWindow(target);
-            }
-            if (target != nullptr) {
-                ActivateWindow(target);
-            }
-        }
+        SurfaceFocused(top);
         break;
     case backend::Event::FocusOut:
         // While one of the window's own popups is up, the display's focus went to the popup

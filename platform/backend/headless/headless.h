@@ -53,6 +53,10 @@ void KeyUp(int vk);
 enum Modifier : int { MOD_CTRL = 1, MOD_SHIFT = 2, MOD_ALT = 4 };
 void Key(int vk, int modifiers = 0);
 void Type(const std::string& utf8);
+// The keyboard follows the pointer, as on X when no window manager has given it to a window:
+// the focused surface is told it lost the focus, no surface is told it gained it, and keys go
+// to the surface under the pointer, or nowhere. A surface focused again ends it.
+void FocusFollowsPointer();
 void DropFiles(backend::SurfaceId surface, int x, int y, const std::vector<std::string>& paths);
 // Resizes a surface as a user dragging its frame would: the surface changes size and the
 // program is told through a Resize event.

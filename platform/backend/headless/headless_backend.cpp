@@ -264,8 +264,14 @@ void HeadlessBackend::SetFocusSurface(backend::SurfaceId id)
     }
     focused_ = id;
     if (id != 0) {
+        focusFollowsPointer_ = false;
         Push(MakeEvent(backend::Event::FocusIn, id));
     }
+}
+
+backend::SurfaceId HeadlessBackend::KeyboardTarget()
+{
+    return focused_ == 0 && focusFollowsPointer_ ? SurfaceAt(pointerX_, pointerY_) : focused_;
 }
 
 backend::SurfaceId HeadlessBackend::SurfaceAt(int x, int y)

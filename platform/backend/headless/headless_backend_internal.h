@@ -63,6 +63,9 @@ public:
     std::deque<backend::Event> events_;
     backend::SurfaceId nextId_ = 1;
     backend::SurfaceId focused_ = 0;
+    // No surface holds the keyboard and keys go to the one under the pointer.
+    bool focusFollowsPointer_ = false;
+    backend::SurfaceId KeyboardTarget();
     backend::SurfaceId grabbed_ = 0;
     int pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
     bool textInput_ = false;

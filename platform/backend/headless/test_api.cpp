@@ -20,7 +20,7 @@ namespace {
 void PushKey(backend::Event::Type type, int vk)
 {
     HeadlessBackend& b = Instance();
-    backend::Event e = MakeEvent(type, b.focused_);
+    backend::Event e = MakeEvent(type, b.KeyboardTarget());
     e.vk = vk;
     b.Push(e);
 }
@@ -177,9 +177,17 @@ void Key(int vk, int modifiers)
 void Type(const std::string& utf8)
 {
     HeadlessBackend& b = Instance();
-    backend::Event e = MakeEvent(backend::Event::Text, b.focused_);
+    backend::Event e = MakeEvent(backend::Event::Text, b.KeyboardTarget());
     e.text = utf8;
     b.Push(e);
+    RunUntilIdle();
+}
+
+void FocusFollowsPointer()
+{
+    HeadlessBackend& b = Instance();
+    b.SetFocusSurface(0);
+    b.focusFollowsPointer_ = true;
     RunUntilIdle();
 }
 

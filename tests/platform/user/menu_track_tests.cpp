@@ -365,6 +365,33 @@ TEST_F(MenuTrackingTest, AltWithAnAccessKeyOpensThatPopupAndAnItemKeyChoosesIt)
     EXPECT_TRUE(P().notes.empty());
 }
 
+TEST_F(MenuTrackingTest, WithTheKeyboardFollowingThePointerKeysOnAnyOfTheSurfacesReachTheMenu)
+{
+    headless::FocusFollowsPointer();
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    // Keys that come to the window while none is active make it active, as the display gave
+    // it the keyboard: Alt alone selects the bar.
+    headless::MovePointer(300, 250);
+    headless::Key(VK_MENU);
+    ASSERT_NE(Find(WM_ENTERMENULOOP), nullptr);
+    EXPECT_EQ(GetActiveWindow(), P().top);
+    // The display takes the keyboard away again while only the bar is selected; the keys that
+    // still come are the menu's.
+    headless::FocusFollowsPointer();
+    headless::Key(VK_RIGHT);
+    headless::Key(VK_DOWN);
+    ASSERT_EQ(Popups().size(), 1u);
+    // Over the popup the keys come on the popup's surface.
+    separators_ = {2, 5};
+    POINT select = Item(3);
+    headless::MovePointer(select.x, select.y);
+    headless::Key(VK_DOWN);
+    headless::Key(VK_RETURN);
+    EXPECT_TRUE(Popups().empty());
+    ASSERT_FALSE(P().notes.empty());
+    EXPECT_EQ(P().notes.back().wParam, MAKEWPARAM(CMD_DRAW, 0));
+}
+
 TEST_F(MenuTrackingTest, TrackPopupMenuRunsItsLoopAndTheChoiceArrivesAfterItReturns)
 {
     headless::Click(200, 150, backend::BUTTON_RIGHT);
