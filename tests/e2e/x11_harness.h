@@ -64,8 +64,8 @@ public:
     bool WaitPixel(const WindowInfo& window, int x, int y, uint32_t rgb, int timeoutMs);
 
     // Input as a user gives it, through the X test extension (xdotool).
-    // Moves the pointer over a window position; without a window manager the keys go to the
-    // window under the pointer.
+    // Moves the pointer over a window position; unless a window has been given the focus, the
+    // keys go to the window under the pointer.
     void MovePointer(const WindowInfo& window, int x, int y);
     // button is X's number: 1 left, 3 right.
     void Click(const WindowInfo& window, int x, int y, int button = 1);
