@@ -367,8 +367,12 @@ void OnKey(Tracker& t, const MSG& m)
     switch (vk) {
     case VK_MENU:
     case VK_F10:
-        // As outside the menu, the key counts when it is released without another key.
-        t.toggleKey = vk;
+        // As outside the menu, the key counts when it is released without another key. Only a
+        // fresh press does: the repeats of an Alt held since Alt+letter opened the menu are
+        // not a second press, and its release leaves the menu open.
+        if (!(m.lParam & (1L << 30))) {
+            t.toggleKey = vk;
+        }
         return;
     case VK_ESCAPE:
         if (top == nullptr || (t.levels.size() == 1 && t.bar == nullptr)) {

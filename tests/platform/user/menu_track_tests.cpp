@@ -343,6 +343,8 @@ TEST_F(MenuTrackingTest, AltWithAnAccessKeyOpensThatPopupAndAnItemKeyChoosesIt)
     headless::KeyDown('E');
     headless::Type("e");
     headless::KeyUp('E');
+    // Alt held on repeats inside the menu; its release is no Alt pressed alone.
+    headless::KeyDown(VK_MENU);
     headless::KeyUp(VK_MENU);
     ASSERT_EQ(Popups().size(), 1u);
     const Note* opened = Find(WM_INITMENUPOPUP);
