@@ -7,6 +7,8 @@
 #include "app/main_window.h"
 #include "document/map_grid.h"
 #include "document/undo_journal.h"
+#include "palette/chip_bitmaps.h"
+#include "palette/chip_palette.h"
 #include "resources/resource.h"
 #include "tests/app/scenario.h"
 #include "tools/edit_mode.h"
@@ -140,6 +142,54 @@ TEST(Pen, AMoveIntoThePreviousStrokesLastCellIsSkippedUntilThePointerLeavesIt)
     headless::Release();
     // (0, 0), then (3, 3) undone and its slot taken by (6, 6), then (4, 3) and (3, 3).
     EXPECT_EQ(UndoTop, 3);
+}
+
+// Clicks palette button k (chip k + 1, the eraser for the last) where the bar has laid it out.
+void ChoosePaletteButton(int k)
+{
+    RECT r = {};
+    SendMessageA(PaletteWindow, TB_GETITEMRECT, k, (LPARAM)&r);
+    POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(PaletteWindow, &middle);
+    headless::AdvanceClock(2000);
+    headless::Click(middle.x, middle.y);
+}
+
+TEST(Pen, DrawsTheChipChosenInThePaletteAndTheEraserEmptiesCells)
+{
+    headless::Start({});
+    ChoosePaletteButton(7);
+    ASSERT_EQ(CurrentChip(), 8);
+    DragCells(1, 2, 3, 2);
+    EXPECT_EQ(Cell(1, 2), 8);
+    EXPECT_EQ(Cell(2, 2), 0) << "only cells where moves were reported are drawn";
+    EXPECT_EQ(Cell(3, 2), 8);
+
+    ChoosePaletteButton(CHIP_COUNT - 1);
+    ASSERT_EQ(CurrentChip(), 0);
+    PressAtCell(1, 2);
+    headless::Release();
+    EXPECT_EQ(Cell(1, 2), 0);
+    // Three records: the two chips drawn and the one erased.
+    EXPECT_EQ(UndoTop, 2);
+}
+
+// A new stroke with another chip still skips the previous stroke's last cell until the pointer
+// has been reported in another cell.
+TEST(Pen, TheSkipOfThePreviousStrokesLastCellHoldsAcrossAChipChange)
+{
+    headless::Start({});
+    DragCells(0, 0, 3, 3);
+    ASSERT_EQ(Cell(3, 3), 1);
+    ChoosePaletteButton(4);
+    PressAtCell(6, 6);
+    EXPECT_EQ(Cell(6, 6), 5);
+    PointAtCell(3, 3);
+    EXPECT_EQ(Cell(3, 3), 1) << "the previous stroke's last cell was drawn again at once";
+    PointAtCell(4, 3);
+    PointAtCell(3, 3);
+    EXPECT_EQ(Cell(3, 3), 5);
+    headless::Release();
 }
 
 TEST(Band, SelectsFromAnUnselectedAnchorAndDeselectsFromASelectedOne)
