@@ -4,12 +4,14 @@
 // renamed PNG on disk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_ratio.h"
 #include "document/map_grid.h"
+#include "document/undo_journal.h"
 #include "platform/backend/headless/headless.h"
 #include "png/png_codec.h"
 #include "render/map_picture.h"
@@ -33,6 +35,17 @@ const std::string& MixedMap()
         return testmap::WriteMap("bench.map", MAP_MAX_SIDE, MAP_MAX_SIDE, cells);
     }();
     return path;
+}
+
+// The document as a new zanso-render process finds it: an empty grid and journal. Each run
+// would otherwise first clear the previous run's map cell by cell into the journal, work the
+// command never does.
+void FreshDocument(benchmark::State& state)
+{
+    state.PauseTiming();
+    std::fill(MapGrid, MapGrid + MAP_MAX_SIDE * MAP_MAX_SIDE, 0);
+    InitUndoJournal();
+    state.ResumeTiming();
 }
 
 int Render(const std::vector<std::string>& extra)
@@ -73,6 +86,7 @@ BENCHMARK(LibpngDefaultEncode)
 void RenderFull(benchmark::State& state)
 {
     for (auto _ : state) {
+        FreshDocument(state);
         if (Render({}) != 0) {
             state.SkipWithError("the map did not render");
             return;
@@ -85,6 +99,7 @@ BENCHMARK(RenderFull)->Name("render_full_png")->Unit(benchmark::kMillisecond)->I
 void RenderThumbnail(benchmark::State& state)
 {
     for (auto _ : state) {
+        FreshDocument(state);
         if (Render({"--size", "256"}) != 0) {
             state.SkipWithError("the map did not render");
             return;

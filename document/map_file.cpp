@@ -3,6 +3,7 @@
 // unless the folder takes no new file (see SaveMapFile in map_file.h).
 #include "document/map_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -52,19 +53,31 @@ bool WriteExactly(HANDLE file, const void* buffer, DWORD size)
 }
 
 // Reads the rows of a map whose header has been accepted. A file that ends early leaves
-// the remaining cells empty, as they were cleared; only a failing read is an error.
+// the remaining cells empty, as they were cleared; only a failing read is an error. The body
+// comes in with as few reads as the file allows, since a read for each row made the system
+// calls most of a large map's loading time.
 bool ReadRows(HANDLE file)
 {
-    for (int row = 0; row < MapHeight; row++) {
+    static ChipNumber body[MAP_MAX_SIDE * MAP_MAX_SIDE];
+    const DWORD size = static_cast<DWORD>(MapWidth) * static_cast<DWORD>(MapHeight);
+    DWORD have = 0;
+    bool failed = false;
+    while (have < size) {
         DWORD read = 0;
-        if (!ReadFile(file, MapGrid + row * MAP_MAX_SIDE, static_cast<DWORD>(MapWidth), &read, nullptr)) {
-            return false;
-        }
-        if (read < static_cast<DWORD>(MapWidth)) {
+        if (!ReadFile(file, body + have, size - have, &read, nullptr)) {
+            failed = true;
             break;
         }
+        if (read == 0) {
+            break;
+        }
+        have += read;
     }
-    return true;
+    for (int row = 0; row < MapHeight && static_cast<DWORD>(row * MapWidth) < have; row++) {
+        const DWORD at = static_cast<DWORD>(row * MapWidth);
+        memcpy(MapGrid + row * MAP_MAX_SIDE, body + at, std::min<DWORD>(MapWidth, have - at));
+    }
+    return !failed;
 }
 
 // Writes the whole map in the file format: header, then each row straight from the grid.

@@ -19,8 +19,10 @@ namespace pngcodec {
 
 namespace {
 
-// Below this much raw image data one thread deflates faster than several start.
-constexpr size_t BAND_BYTES = 1 << 20;
+// Each band of a picture deflated on threads holds about this much raw image data at least:
+// deflating it takes some hundred microseconds even at the fastest level, well above what
+// starting a thread costs, so thumbnails are spread over threads as large pictures are.
+constexpr size_t BAND_BYTES = 32 << 10;
 constexpr unsigned MAX_BANDS = 16;
 constexpr size_t IDAT_CHUNK = 1 << 20;
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 
 #include "document/map_grid.h"
 #include "palette/chip_bitmaps.h"
@@ -109,12 +111,10 @@ struct Piece {
         }
     }
     uint64_t At(int x, int y) const { return sums[static_cast<size_t>(y) * (width + 1) + x]; }
-    void AddSum(int x0, int y0, int x1, int y1, uint64_t total[3]) const
+    // The three channels' sums over a rectangle, still sharing one word.
+    uint64_t PackedSum(int x0, int y0, int x1, int y1) const
     {
-        uint64_t sum = (At(x1, y1) + At(x0, y0)) - (At(x0, y1) + At(x1, y0));
-        total[0] += sum >> (2 * FIELD);
-        total[1] += (sum >> FIELD) & MASK;
-        total[2] += sum & MASK;
+        return (At(x1, y1) + At(x0, y0)) - (At(x0, y1) + At(x1, y0));
     }
 };
 
@@ -142,21 +142,30 @@ struct Span {
     int piece, from, to;
 };
 
-// For each of count output pixels along an axis, the pieces under it.
-std::vector<std::vector<Span>> Spans(int count, int cells)
-{
-    const int64_t full = ContentSize(cells);
-    std::vector<std::vector<Span>> spans(static_cast<size_t>(count));
-    for (int o = 0; o < count; o++) {
-        int from = static_cast<int>(full * o / count);
-        int to = static_cast<int>(full * (o + 1) / count);
-        for (int i = PieceAt(from, cells); i <= cells && PieceStart(i) < to; i++) {
-            int start = PieceStart(i);
-            spans[o].push_back({i, std::max(from, start) - start, std::min(to, PieceEnd(i, cells)) - start});
+// For each of count output pixels along an axis, the pieces under it: those of pixel o are
+// spans[first[o]] up to spans[first[o + 1]], and length[o] is how many full-size pixels they
+// cover.
+struct AxisSpans {
+    std::vector<Span> spans;
+    std::vector<int> first;
+    std::vector<int> length;
+
+    AxisSpans(int count, int cells)
+    {
+        const int64_t full = ContentSize(cells);
+        for (int o = 0; o < count; o++) {
+            first.push_back(static_cast<int>(spans.size()));
+            int from = static_cast<int>(full * o / count);
+            int to = static_cast<int>(full * (o + 1) / count);
+            length.push_back(to - from);
+            for (int i = PieceAt(from, cells); i <= cells && PieceStart(i) < to; i++) {
+                int start = PieceStart(i);
+                spans.push_back({i, std::max(from, start) - start, std::min(to, PieceEnd(i, cells)) - start});
+            }
         }
+        first.push_back(static_cast<int>(spans.size()));
     }
-    return spans;
-}
+};
 
 // Paints the strip of every value and cuts it into pieces: one block per value, and the
 // margins and their corners, which no value changes.
@@ -230,7 +239,71 @@ bool EncodeFullMap(std::vector<uint8_t>* png)
     return encoder.Finish(png);
 }
 
-bool RenderMapThumbnail(int longest, std::vector<uint32_t>* pixels, int* outWidth, int* outHeight)
+namespace {
+
+// How many pieces' packed sums may be added up before a channel could carry into the next:
+// each piece holds at most 16 x 16 pixels, under 2^16 per channel.
+constexpr int PACKED_PIECES = (1 << (Piece::FIELD - 16)) - 1;
+// Output rows are averaged on this many threads at most, each taking a band of rows.
+constexpr unsigned AVERAGE_THREADS = 8;
+constexpr int ROWS_PER_THREAD = 16;
+
+struct Averager {
+    const Piece* byValue[256];
+    const Piece* margins[3][3];
+    const AxisSpans* columns;
+    const AxisSpans* rows;
+    int width;
+    uint32_t* out;
+
+    void Rows(int firstRow, int endRow) const
+    {
+        for (int oy = firstRow; oy < endRow; oy++) {
+            const Span* rowBegin = rows->spans.data() + rows->first[oy];
+            const Span* rowEnd = rows->spans.data() + rows->first[oy + 1];
+            for (int ox = 0; ox < width; ox++) {
+                const Span* columnBegin = columns->spans.data() + columns->first[ox];
+                const Span* columnEnd = columns->spans.data() + columns->first[ox + 1];
+                uint64_t total[3] = {0, 0, 0};
+                uint64_t packed = 0;
+                int pending = 0;
+                for (const Span* row = rowBegin; row != rowEnd; row++) {
+                    const PieceKind rowKind = KindOf(row->piece, MapHeight);
+                    const ChipNumber* cells = MapGrid + (rowKind == BLOCK ? row->piece * MAP_MAX_SIDE : 0);
+                    for (const Span* column = columnBegin; column != columnEnd; column++) {
+                        const PieceKind columnKind = KindOf(column->piece, MapWidth);
+                        const Piece* piece = rowKind == BLOCK && columnKind == BLOCK
+                                                 ? byValue[cells[column->piece]]
+                                                 : margins[columnKind][rowKind];
+                        packed += piece->PackedSum(column->from, row->from, column->to, row->to);
+                        if (++pending == PACKED_PIECES) {
+                            Unpack(&packed, total);
+                            pending = 0;
+                        }
+                    }
+                }
+                Unpack(&packed, total);
+                const uint64_t area = static_cast<uint64_t>(columns->length[ox]) * rows->length[oy];
+                uint32_t pixel = 0;
+                for (int c = 0; c < 3; c++) {
+                    pixel = (pixel << 8) | static_cast<uint32_t>((total[c] + area / 2) / area);
+                }
+                out[static_cast<size_t>(oy) * width + ox] = pixel;
+            }
+        }
+    }
+    static void Unpack(uint64_t* packed, uint64_t total[3])
+    {
+        total[0] += *packed >> (2 * Piece::FIELD);
+        total[1] += (*packed >> Piece::FIELD) & Piece::MASK;
+        total[2] += *packed & Piece::MASK;
+        *packed = 0;
+    }
+};
+
+}  // namespace
+
+bool EncodeMapThumbnail(int longest, std::vector<uint8_t>* png)
 {
     int fullWidth, fullHeight;
     FullMapSize(&fullWidth, &fullHeight);
@@ -244,34 +317,47 @@ bool RenderMapThumbnail(int longest, std::vector<uint32_t>* pixels, int* outWidt
     if (!TakePieces(&blocks, margins)) {
         return false;
     }
-    const std::vector<std::vector<Span>> columns = Spans(width, MapWidth);
-    const std::vector<std::vector<Span>> rows = Spans(height, MapHeight);
-    pixels->assign(static_cast<size_t>(width) * height, 0);
-    for (int oy = 0; oy < height; oy++) {
-        for (int ox = 0; ox < width; ox++) {
-            uint64_t total[3] = {0, 0, 0};
-            int64_t area = 0;
-            for (const Span& row : rows[oy]) {
-                PieceKind rowKind = KindOf(row.piece, MapHeight);
-                for (const Span& column : columns[ox]) {
-                    PieceKind columnKind = KindOf(column.piece, MapWidth);
-                    const Piece* piece = &margins[columnKind][rowKind];
-                    if (rowKind == BLOCK && columnKind == BLOCK) {
-                        int value = MapGrid[row.piece * MAP_MAX_SIDE + column.piece];
-                        piece = &blocks[std::min(value, STRIP_CELLS - 1)];
-                    }
-                    piece->AddSum(column.from, row.from, column.to, row.to, total);
-                    area += int64_t{column.to - column.from} * (row.to - row.from);
-                }
-            }
-            uint32_t pixel = 0;
-            for (int c = 0; c < 3; c++) {
-                pixel = (pixel << 8) | static_cast<uint32_t>((total[c] + area / 2) / area);
-            }
-            (*pixels)[static_cast<size_t>(oy) * width + ox] = pixel;
+    const AxisSpans columns(width, MapWidth);
+    const AxisSpans rows(height, MapHeight);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    Averager averager;
+    for (int v = 0; v < 256; v++) {
+        averager.byValue[v] = &blocks[std::min(v, STRIP_CELLS - 1)];
+    }
+    for (int kx = 0; kx < 3; kx++) {
+        for (int ky = 0; ky < 3; ky++) {
+            averager.margins[kx][ky] = &margins[kx][ky];
         }
     }
-    *outWidth = width;
-    *outHeight = height;
-    return true;
+    averager.columns = &columns;
+    averager.rows = &rows;
+    averager.width = width;
+    averager.out = pixels.data();
+    // The rows are independent of one another, so bands of them are averaged on threads of
+    // their own, the calling thread taking the first; each band goes to the encoder as soon
+    // as it and the ones above it are done, so deflating overlaps averaging.
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, AVERAGE_THREADS);
+    const int bands = std::clamp<int>(height / ROWS_PER_THREAD, 1, static_cast<int>(threads));
+    auto bandStart = [&](int band) {
+        return static_cast<int>(int64_t{height} * band / bands);
+    };
+    std::vector<std::thread> workers(static_cast<size_t>(bands));
+    for (int band = 1; band < bands; band++) {
+        try {
+            workers[band] = std::thread(&Averager::Rows, &averager, bandStart(band), bandStart(band + 1));
+        } catch (const std::system_error&) {
+            // Without another thread this band is averaged below, on this one.
+        }
+    }
+    pngcodec::BandedEncoder encoder(width, height);
+    for (int band = 0; band < bands; band++) {
+        if (workers[band].joinable()) {
+            workers[band].join();
+        } else {
+            averager.Rows(bandStart(band), bandStart(band + 1));
+        }
+        encoder.Start(pixels.data() + static_cast<size_t>(bandStart(band)) * width,
+                      bandStart(band + 1) - bandStart(band), static_cast<size_t>(width));
+    }
+    return encoder.Finish(png);
 }

@@ -14,6 +14,6 @@ void FullMapSize(int* width, int* height);
 bool EncodeFullMap(std::vector<uint8_t>* png);
 
 // The whole map with its longer side scaled to longest pixels, which must be less than the
-// full picture's longer side: each pixel (0x00RRGGBB, rows top-down) is the average of the
+// full picture's longer side, as a PNG file's bytes: each pixel is the average of the
 // full-size pixels it covers, found without painting the full size.
-bool RenderMapThumbnail(int longest, std::vector<uint32_t>* pixels, int* width, int* height);
+bool EncodeMapThumbnail(int longest, std::vector<uint8_t>* png);

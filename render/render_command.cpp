@@ -16,7 +16,6 @@
 #include "app/main_window.h"
 #include "document/map_file.h"
 #include "palette/chip_bitmaps.h"
-#include "png/png_codec.h"
 #include "render/map_picture.h"
 
 namespace {
@@ -111,10 +110,14 @@ bool WriteReplacing(const char* target, const std::vector<uint8_t>& bytes)
             }
             return false;
         }
+        // The flush puts the picture on the disk before its name can point at it, so that not
+        // even a crash of the machine leaves the name on half a picture. The rename is not
+        // flushed after: until the system commits it by itself, a crash keeps the previous
+        // OUT.png (or none), which a thumbnail or a rendering made again replaces, and
+        // waiting for the disk once more would double the time of a thumbnail.
         bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
         bool closed = CloseHandle(file);
-        if (written && closed &&
-            MoveFileExA(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (written && closed && MoveFileExA(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) {
             return true;
         }
         DeleteFileA(temporary.c_str());
@@ -146,10 +149,7 @@ int RenderCommand(int argc, char** argv)
     std::vector<uint8_t> png;
     bool made;
     if (args.size > 0 && args.size < std::max(fullWidth, fullHeight)) {
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        made = RenderMapThumbnail(args.size, &pixels, &width, &height) &&
-               pngcodec::Encode(pixels.data(), width, height, static_cast<size_t>(width), &png);
+        made = EncodeMapThumbnail(args.size, &png);
     } else {
         made = EncodeFullMap(&png);
     }

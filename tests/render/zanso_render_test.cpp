@@ -1,6 +1,11 @@
 // zanso-render as a user runs it: its pictures against the editor's own view of the same map,
 // its thumbnails against the average of the full picture, and its refusals of bad input.
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -121,8 +126,9 @@ TEST(ZansoRender, ThumbnailIsTheAverageOfTheFullPictureUnderEachPixel)
     struct Case {
         int width, height, size;
     };
-    // Wide, tall, square and tiny maps; a size that leaves the picture as it is.
-    const Case cases[] = {{50, 20, 100}, {9, 40, 57}, {8, 8, 31}, {30, 30, 256}, {10, 10, 5000}};
+    // Wide, tall, square and tiny maps; pixels over a hundred cells each, whose sums outgrow
+    // what one word of packed channels holds; a size that leaves the picture as it is.
+    const Case cases[] = {{50, 20, 100}, {9, 40, 57}, {8, 8, 31}, {30, 30, 256}, {40, 40, 4}, {10, 10, 5000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.size);
         std::string map = WriteMap("thumb.map", c.width, c.height, MixedCells(c.width, c.height, c.size));
@@ -242,6 +248,62 @@ TEST(ZansoRender, BadInputGivesOneLineAnExitCodeAndNoPicture)
     before.push_back("out.png");
     std::sort(before.begin(), before.end());
     EXPECT_EQ(FilesIn(folder.Path()), before);
+}
+
+// A run killed at any moment, or one whose disk fills up, leaves the earlier picture whole
+// or a whole new one, never part of one.
+TEST(ZansoRender, KilledOrFullRunsLeaveTheEarlierPictureWhole)
+{
+    support::ScratchFolder folder("zanso-render-faults");
+    ASSERT_TRUE(folder.Ok());
+    std::string small = WriteMap("small.map", 8, 8, MixedCells(8, 8, 3));
+    std::string large = WriteMap("large.map", 400, 400, MixedCells(400, 400, 4));
+    const std::string out = folder.Path("out.png");
+    ASSERT_EQ(RenderTool({small, out}).code, 0);
+    const std::string earlier = support::GetFile(out);
+    // From before the map is read to about when the picture is written.
+    for (int delayMs : {1, 20, 80, 160, 240, 320, 400}) {
+        SCOPED_TRACE(testing::Message() << "killed after " << delayMs << " ms");
+        support::PutFile(out, earlier);
+        std::string problem;
+        pid_t pid = support::Spawn(ZANSO_RENDER, {large, out}, &problem);
+        ASSERT_GT(pid, 0) << problem;
+        usleep(delayMs * 1000);
+        if (pid > 0) {
+            support::Signal(pid, SIGKILL);
+        }
+        support::Wait(pid, 60000);
+        std::string now = support::GetFile(out);
+        if (now != earlier) {
+            Picture picture;
+            ASSERT_TRUE(ReadPicture(out, &picture));
+            EXPECT_EQ(picture.width, 400 * 16 + 6);
+            EXPECT_EQ(picture.height, 400 * 16 + 6);
+        }
+    }
+
+    // A genuinely full file system: a tiny tmpfs in a mount namespace of this test process,
+    // which the tool's runs inherit.
+    std::string tiny = folder.Path("tiny");
+    ASSERT_EQ(mkdir(tiny.c_str(), 0755), 0);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    }
+    const std::string full = tiny + "/out.png";
+    support::PutFile(full, earlier);
+    ToolRun run = RenderTool({large, full});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.error, "zanso-render: cannot write " + full + "\n");
+    EXPECT_EQ(support::GetFile(full), earlier);
+    EXPECT_EQ(FilesIn(tiny), std::vector<std::string>{"out.png"});
+    // A thumbnail fits, and replaces the earlier picture.
+    ASSERT_EQ(RenderTool({large, full, "--size", "64"}).code, 0);
+    Picture thumbnail;
+    ASSERT_TRUE(ReadPicture(full, &thumbnail));
+    EXPECT_EQ(thumbnail.width, 64);
+    EXPECT_EQ(FilesIn(tiny), std::vector<std::string>{"out.png"});
+    umount(tiny.c_str());
 }
 
 }  // namespace
