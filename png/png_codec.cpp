@@ -220,20 +220,17 @@ void BandedEncoder::Wait(int ticket)
     }
 }
 
-bool BandedEncoder::Finish(std::vector<uint8_t>* out)
+namespace {
+
+// Joins the deflated bands, top to bottom, into one zlib stream and a PNG around it.
+bool Assemble(const std::vector<std::unique_ptr<BandedEncoder::Band>>& bands, int width, int height,
+              std::vector<uint8_t>* out)
 {
-    out->clear();
-    for (int i = 0; i < static_cast<int>(bands_.size()); i++) {
-        Wait(i);
-    }
-    if (broken_ || nextRow_ != height_ || !SaneSize(width_, height_)) {
-        return false;
-    }
     // 0x78 0x01: a 32 KiB window, the fastest level; the header's check bits make it a
     // multiple of 31.
     std::vector<uint8_t> idat = {0x78, 0x01};
     uLong adler = 1;
-    for (const std::unique_ptr<Band>& band : bands_) {
+    for (const std::unique_ptr<BandedEncoder::Band>& band : bands) {
         if (!band->ok) {
             return false;
         }
@@ -243,11 +240,55 @@ bool BandedEncoder::Finish(std::vector<uint8_t>* out)
     for (int shift = 24; shift >= 0; shift -= 8) {
         idat.push_back(static_cast<uint8_t>(adler >> shift));
     }
-    if (!WriteWithIdat(idat, width_, height_, out)) {
+    if (!WriteWithIdat(idat, width, height, out)) {
         out->clear();
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool BandedEncoder::Finish(std::vector<uint8_t>* out)
+{
+    out->clear();
+    for (int i = 0; i < static_cast<int>(bands_.size()); i++) {
+        Wait(i);
+    }
+    if (broken_ || nextRow_ != height_ || !SaneSize(width_, height_)) {
+        return false;
+    }
+    return Assemble(bands_, width_, height_, out);
+}
+
+ParallelEncoder::ParallelEncoder(int width, int height, int bands) : width_(width), height_(height)
+{
+    const int count = std::clamp(bands, 1, std::max(height, 1));
+    for (int i = 0; i < count; i++) {
+        bands_.push_back(std::make_unique<BandedEncoder::Band>());
+        bands_.back()->firstRow = static_cast<int>(int64_t{height} * i / count);
+        bands_.back()->count = static_cast<int>(int64_t{height} * (i + 1) / count) - bands_.back()->firstRow;
+    }
+}
+
+ParallelEncoder::~ParallelEncoder() = default;
+
+int ParallelEncoder::First(int band) const
+{
+    return band < Bands() ? bands_[band]->firstRow : height_;
+}
+
+void ParallelEncoder::Deflate(int band, const uint32_t* rows, const uint32_t* above, size_t stride)
+{
+    if (band >= 0 && band < Bands() && width_ > 0 && bands_[band]->count > 0) {
+        DeflateBand(rows, above, stride, width_, band == Bands() - 1, bands_[band].get());
+    }
+}
+
+bool ParallelEncoder::Finish(std::vector<uint8_t>* out)
+{
+    out->clear();
+    return SaneSize(width_, height_) && Assemble(bands_, width_, height_, out);
 }
 
 bool Encode(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out)

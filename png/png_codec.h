@@ -48,6 +48,30 @@ private:
     std::vector<std::vector<uint32_t>> aboveRows_;
 };
 
+// Encodes a picture cut into a fixed number of bands of rows that callers deflate on threads
+// of their own, in any order and all at once: band i holds the rows from First(i) up to
+// First(i + 1).
+class ParallelEncoder {
+public:
+    ParallelEncoder(int width, int height, int bands);
+    ~ParallelEncoder();
+    ParallelEncoder(const ParallelEncoder&) = delete;
+    ParallelEncoder& operator=(const ParallelEncoder&) = delete;
+
+    int Bands() const { return static_cast<int>(bands_.size()); }
+    int First(int band) const;
+    // Filters and deflates the band's rows, stride pixels apart; above is the row just above
+    // the band, nullptr for the first. Each band once, from any thread.
+    void Deflate(int band, const uint32_t* rows, const uint32_t* above, size_t stride);
+    // Once every band is deflated, assembles the PNG; false, with out empty, when a band is
+    // missing or failed, or libpng refused.
+    bool Finish(std::vector<uint8_t>* out);
+
+private:
+    int width_, height_;
+    std::vector<std::unique_ptr<BandedEncoder::Band>> bands_;
+};
+
 // The same picture through libpng's own row writer at its default settings, on one thread.
 bool EncodeWithLibpngDefaults(const uint32_t* pixels, int width, int height, size_t stride,
                               std::vector<uint8_t>* out);

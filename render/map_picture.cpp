@@ -254,9 +254,9 @@ struct Averager {
     const AxisSpans* columns;
     const AxisSpans* rows;
     int width;
-    uint32_t* out;
 
-    void Rows(int firstRow, int endRow) const
+    // Averages the rows from firstRow up to endRow into out, which holds the first of them.
+    void Rows(int firstRow, int endRow, uint32_t* out) const
     {
         for (int oy = firstRow; oy < endRow; oy++) {
             const Span* rowBegin = rows->spans.data() + rows->first[oy];
@@ -288,7 +288,7 @@ struct Averager {
                 for (int c = 0; c < 3; c++) {
                     pixel = (pixel << 8) | static_cast<uint32_t>((total[c] + area / 2) / area);
                 }
-                out[static_cast<size_t>(oy) * width + ox] = pixel;
+                out[static_cast<size_t>(oy - firstRow) * width + ox] = pixel;
             }
         }
     }
@@ -332,32 +332,39 @@ bool EncodeMapThumbnail(int longest, std::vector<uint8_t>* png)
     averager.columns = &columns;
     averager.rows = &rows;
     averager.width = width;
-    averager.out = pixels.data();
-    // The rows are independent of one another, so bands of them are averaged on threads of
-    // their own, the calling thread taking the first; each band goes to the encoder as soon
-    // as it and the ones above it are done, so deflating overlaps averaging.
+    // The rows are independent of one another, so each band of them is averaged and deflated
+    // on a thread of its own, the calling thread taking the first. A band filters its first
+    // row against the row above it, which it averages once more itself rather than wait for
+    // the band above.
     const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, AVERAGE_THREADS);
-    const int bands = std::clamp<int>(height / ROWS_PER_THREAD, 1, static_cast<int>(threads));
-    auto bandStart = [&](int band) {
-        return static_cast<int>(int64_t{height} * band / bands);
+    pngcodec::ParallelEncoder encoder(
+        width, height, std::clamp<int>(height / ROWS_PER_THREAD, 1, static_cast<int>(threads)));
+    auto makeBand = [&](int band) {
+        const int first = encoder.First(band), end = encoder.First(band + 1);
+        uint32_t* at = pixels.data() + static_cast<size_t>(first) * width;
+        std::vector<uint32_t> above;
+        if (first > 0) {
+            above.resize(static_cast<size_t>(width));
+            averager.Rows(first - 1, first, above.data());
+        }
+        averager.Rows(first, end, at);
+        encoder.Deflate(band, at, above.empty() ? nullptr : above.data(), static_cast<size_t>(width));
     };
-    std::vector<std::thread> workers(static_cast<size_t>(bands));
-    for (int band = 1; band < bands; band++) {
+    std::vector<std::thread> workers(static_cast<size_t>(encoder.Bands()));
+    for (int band = 1; band < encoder.Bands(); band++) {
         try {
-            workers[band] = std::thread(&Averager::Rows, &averager, bandStart(band), bandStart(band + 1));
+            workers[band] = std::thread(makeBand, band);
         } catch (const std::system_error&) {
-            // Without another thread this band is averaged below, on this one.
+            // Without another thread this band is made below, on this one.
         }
     }
-    pngcodec::BandedEncoder encoder(width, height);
-    for (int band = 0; band < bands; band++) {
+    makeBand(0);
+    for (int band = 1; band < encoder.Bands(); band++) {
         if (workers[band].joinable()) {
             workers[band].join();
         } else {
-            averager.Rows(bandStart(band), bandStart(band + 1));
+            makeBand(band);
         }
-        encoder.Start(pixels.data() + static_cast<size_t>(bandStart(band)) * width,
-                      bandStart(band + 1) - bandStart(band), static_cast<size_t>(width));
     }
     return encoder.Finish(png);
 }
