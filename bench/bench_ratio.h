@@ -16,6 +16,8 @@ struct RatioBound {
     std::string measured;
     std::string reference;
     double bound;
+    // Bounds of one group are scenes of one measure: the worst of them is printed as well.
+    std::string group = {};
 };
 
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -46,6 +48,7 @@ inline int RunWithBounds(int argc, char** argv, const std::vector<RatioBound>& b
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int failures = 0;
+    std::map<std::string, std::pair<double, std::string>> worst;
     for (const RatioBound& bound : bounds) {
         auto measured = reporter.seconds.find(bound.measured);
         auto reference = reporter.seconds.find(bound.reference);
@@ -57,6 +60,12 @@ inline int RunWithBounds(int argc, char** argv, const std::vector<RatioBound>& b
         std::printf("ratio %s / %s = %.2f (bound %.2f) %s\n", bound.measured.c_str(), bound.reference.c_str(),
                     ratio, bound.bound, ok ? "ok" : "TOO SLOW");
         failures += ok ? 0 : 1;
+        if (!bound.group.empty() && ratio > worst[bound.group].first) {
+            worst[bound.group] = {ratio, bound.measured};
+        }
+    }
+    for (const auto& [group, ratio] : worst) {
+        std::printf("worst of %s: %s = %.2f\n", group.c_str(), ratio.second.c_str(), ratio.first);
     }
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

@@ -1,8 +1,18 @@
-// The map paint at full HD against a memcpy of one frame of the same size; the benchmarks
-// of other scenes use this paint as their bound.
+// The map paint against a memcpy of one full-HD 24-bit frame, in the scenes a user meets: a
+// mixed map in select mode with a selection and a rubber band, the same map in draw mode and
+// a map with a chip in every cell, each with the view filling a frame of its own size and at
+// its real place in the main window, and scrolled to where maps open, to an odd position and
+// to the middle. The worst of these is the figure that counts. The first benchmark of today,
+// the full map scrolled to the middle and painted into a frame of its size in huge pages, is
+// kept as the best case; the benchmarks of other scenes use it as their bound.
 #include <benchmark/benchmark.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "app/main_window.h"
@@ -10,6 +20,7 @@
 #include "document/map_grid.h"
 #include "palette/chip_bitmaps.h"
 #include "platform/gdi/gdi_internal.h"
+#include "tests/support/layout.h"
 #include "tools/edit_mode.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
@@ -18,6 +29,7 @@ namespace {
 
 constexpr int FRAME_WIDTH = 1920;
 constexpr int FRAME_HEIGHT = 1080;
+constexpr int CONTENT_SIDE = MAP_MAX_SIDE * CELL_PITCH + 2 * VIEW_MARGIN;
 
 void MemcpyFrame(benchmark::State& state)
 {
@@ -31,24 +43,170 @@ void MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(MemcpyFrame)->Name("memcpy_frame")->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(9);
 
-// A 400 x 400 map with a chip in every cell, grid on, select mode, every cell selected,
-// scrolled to the middle, painted into a window-sized 32-bit frame.
-void PaintFullMap(benchmark::State& state)
+enum class MapKind { Mixed, Full };
+
+void FillMap(MapKind kind)
+{
+    MapWidth = MAP_MAX_SIDE;
+    MapHeight = MAP_MAX_SIDE;
+    std::mt19937 random(11);
+    for (int index = 0; index < MAP_MAX_SIDE * MAP_MAX_SIDE; index++) {
+        if (kind == MapKind::Full) {
+            MapGrid[index] = (unsigned char)(index % 44 + 1);
+            SelectionMask[index] = 1;
+        } else {
+            // 30 % empty cells, the rest any chip; 15 % of all cells selected.
+            MapGrid[index] = random() % 100 < 30 ? 0 : (unsigned char)(random() % 44 + 1);
+            SelectionMask[index] = random() % 100 < 15 ? 1 : 0;
+        }
+    }
+}
+
+// A rubber band of 40 x 25 cells near the top-left corner of what the view shows, as a user
+// drags one out from a point of the view.
+void DrawBand()
+{
+    const int firstColumn = ScrollX / CELL_PITCH + 5, firstRow = ScrollY / CELL_PITCH + 4;
+    for (int row = firstRow; row < firstRow + 25; row++) {
+        for (int column = firstColumn; column < firstColumn + 40; column++) {
+            SelectionMask[row * MAP_MAX_SIDE + column] |= BAND_MARK;
+        }
+    }
+}
+
+// The frame's memory as the display has it: a shared-memory segment of ordinary pages, as
+// the X server's shared image behind a window is.
+class SharedFrame {
+public:
+    SharedFrame()
+    {
+        id_ = shmget(IPC_PRIVATE, size_t(FRAME_WIDTH) * FRAME_HEIGHT * 4, IPC_CREAT | 0600);
+        if (id_ >= 0) {
+            void* memory = shmat(id_, nullptr, 0);
+            pixels_ = memory == reinterpret_cast<void*>(-1) ? nullptr : static_cast<uint32_t*>(memory);
+            // Removed now, the segment lives until it is detached.
+            shmctl(id_, IPC_RMID, nullptr);
+        }
+    }
+    ~SharedFrame()
+    {
+        if (pixels_ != nullptr) {
+            shmdt(pixels_);
+        }
+    }
+    SharedFrame(const SharedFrame&) = delete;
+    SharedFrame& operator=(const SharedFrame&) = delete;
+    uint32_t* data() { return pixels_; }
+
+private:
+    int id_ = -1;
+    uint32_t* pixels_ = nullptr;
+};
+
+struct Scene {
+    MapKind map;
+    int mode;
+    bool band;
+    bool inWindow;  // the view at its place in the main window, below the menu bar and palette
+    enum Scroll { Origin, Odd, Middle } scroll;
+};
+
+void PaintScene(benchmark::State& state, Scene scene)
 {
     AppInstance = GetModuleHandleA(nullptr);
     LoadChipBitmaps();
-    MapWidth = MAP_MAX_SIDE;
-    MapHeight = MAP_MAX_SIDE;
-    for (int index = 0; index < MAP_MAX_SIDE * MAP_MAX_SIDE; index++) {
-        MapGrid[index] = (unsigned char)(index % 44 + 1);
-        SelectionMask[index] = 1;
+    FillMap(scene.map);
+    EditMode = scene.mode;
+    ShowGrid = 1;
+
+    namespace layout = support::layout;
+    const int paletteHeight = layout::PaletteHeight(FRAME_WIDTH);
+    const int viewLeft = scene.inWindow ? layout::VIEW_EDGE : 0;
+    const int viewTop = scene.inWindow ? layout::MENU_BAR_HEIGHT + paletteHeight + layout::VIEW_EDGE : 0;
+    const int viewWidth =
+        scene.inWindow ? FRAME_WIDTH - 2 * layout::VIEW_EDGE - layout::SCROLL_BAR : FRAME_WIDTH;
+    const int viewHeight =
+        scene.inWindow ? FRAME_HEIGHT - viewTop - layout::VIEW_EDGE - layout::SCROLL_BAR : FRAME_HEIGHT;
+    switch (scene.scroll) {
+    case Scene::Origin:
+        ScrollX = ScrollY = 0;
+        break;
+    case Scene::Odd:
+        ScrollX = 7;
+        ScrollY = 13;
+        break;
+    case Scene::Middle:
+        ScrollX = (CONTENT_SIDE - viewWidth) / 2;
+        ScrollY = (CONTENT_SIDE - viewHeight) / 2;
+        break;
     }
+    if (scene.band) {
+        DrawBand();
+    }
+
+    SharedFrame frame;
+    if (frame.data() == nullptr) {
+        state.SkipWithError("no shared memory");
+        return;
+    }
+    gdi::Surface surface{frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
+    HDC windowDc =
+        gdi::CreateSurfaceDC(surface, POINT{viewLeft, viewTop},
+                             {RECT{viewLeft, viewTop, viewLeft + viewWidth, viewTop + viewHeight}});
+    for (auto _ : state) {
+        PaintMap(windowDc, viewWidth, viewHeight);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    gdi::DeleteSurfaceDC(windowDc);
+    ReleaseChipBitmaps();
+}
+
+// The scenes by name, each paired with its bound below.
+std::vector<std::string> RegisterScenes()
+{
+    struct MapCase {
+        const char* name;
+        MapKind map;
+        int mode;
+        bool band;
+    };
+    const MapCase maps[] = {{"mixed_select", MapKind::Mixed, MODE_SELECT, true},
+                            {"mixed_draw", MapKind::Mixed, MODE_DRAW, false},
+                            {"full_select", MapKind::Full, MODE_SELECT, false}};
+    const std::pair<const char*, bool> places[] = {{"frame", false}, {"window", true}};
+    const std::pair<const char*, Scene::Scroll> scrolls[] = {
+        {"0_0", Scene::Origin}, {"7_13", Scene::Odd}, {"middle", Scene::Middle}};
+    std::vector<std::string> names;
+    for (const MapCase& m : maps) {
+        for (const auto& place : places) {
+            for (const auto& scroll : scrolls) {
+                std::string name = std::string("paint_") + m.name + "_" + place.first + "_" + scroll.first;
+                Scene scene{m.map, m.mode, m.band, place.second, scroll.second};
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [scene](benchmark::State& state) { PaintScene(state, scene); })
+                    ->Unit(benchmark::kMicrosecond)
+                    ->MinTime(0.3)
+                    ->Repetitions(9);
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+// The best case: a chip in every cell, grid on, select mode, every cell selected, scrolled to
+// the middle, painted into a 32-bit frame of the view's own size in huge pages.
+void PaintBestCase(benchmark::State& state)
+{
+    AppInstance = GetModuleHandleA(nullptr);
+    LoadChipBitmaps();
+    FillMap(MapKind::Full);
     EditMode = MODE_SELECT;
     ShowGrid = 1;
-    ScrollX = (MAP_MAX_SIDE * CELL_PITCH + 2 * VIEW_MARGIN - FRAME_WIDTH) / 2;
-    ScrollY = (MAP_MAX_SIDE * CELL_PITCH + 2 * VIEW_MARGIN - FRAME_HEIGHT) / 2;
+    ScrollX = (CONTENT_SIDE - FRAME_WIDTH) / 2;
+    ScrollY = (CONTENT_SIDE - FRAME_HEIGHT) / 2;
 
-    // The frame's memory as a window of that size has it.
     gdi::FramePixels frame(FRAME_WIDTH * FRAME_HEIGHT);
     gdi::Surface surface{frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
     HDC windowDc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT}});
@@ -60,17 +218,26 @@ void PaintFullMap(benchmark::State& state)
     gdi::DeleteSurfaceDC(windowDc);
     ReleaseChipBitmaps();
 }
-BENCHMARK(PaintFullMap)->Name("paint_full_map")->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(9);
+BENCHMARK(PaintBestCase)
+    ->Name("paint_best_case")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.3)
+    ->Repetitions(9);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Opening a popup menu costs no more than one paint of the whole view, opening the map size
-    // dialog no more than two.
-    return bench::RunWithBounds(argc, argv,
-                                {{"paint_full_map", "memcpy_frame", 3.0},
-                                 {"open_edit_popup", "paint_full_map", 1.0},
-                                 {"open_map_size_dialog", "paint_full_map", 2.0},
-                                 {"open_file_dialog", "paint_full_map", 3.0}});
+    // Every scene a user meets paints and composes within two frame copies. Opening a popup
+    // menu costs no more than one paint of the whole view in the best case, opening the map
+    // size dialog no more than two, opening the file dialog no more than three.
+    std::vector<bench::RatioBound> bounds;
+    for (const std::string& name : RegisterScenes()) {
+        bounds.push_back({name, "memcpy_frame", 2.0, "scenes"});
+    }
+    bounds.push_back({"paint_best_case", "memcpy_frame", 3.0});
+    bounds.push_back({"open_edit_popup", "paint_best_case", 1.0});
+    bounds.push_back({"open_map_size_dialog", "paint_best_case", 2.0});
+    bounds.push_back({"open_file_dialog", "paint_best_case", 3.0});
+    return bench::RunWithBounds(argc, argv, bounds);
 }
