@@ -43,6 +43,35 @@ struct Op {
     COLORREF brushColor = NO_BRUSH;
 };
 
+// What the look for later ops that hide an op reads of each op of a band, each field in an
+// array of its own, so that asking dozens of ops whether they touch one is a few vector
+// compares instead of dozens of trips to memory.
+struct LiveOps {
+    std::vector<int32_t> left, top, right, bottom;
+    std::vector<uint8_t> opaque;
+    std::vector<uint8_t> outline;  // a row of squares without a fill
+
+    void Clear()
+    {
+        left.clear();
+        top.clear();
+        right.clear();
+        bottom.clear();
+        opaque.clear();
+        outline.clear();
+    }
+    void Add(const RECT& b, bool isOpaque, bool isOutline)
+    {
+        left.push_back(b.left);
+        top.push_back(b.top);
+        right.push_back(b.right);
+        bottom.push_back(b.bottom);
+        opaque.push_back(isOpaque);
+        outline.push_back(isOutline);
+    }
+    RECT Bounds(size_t i) const { return RECT{left[i], top[i], right[i], bottom[i]}; }
+};
+
 // A part of an op that a replay draws: the op's pixels inside `area`.
 struct Piece {
     uint32_t op;
@@ -58,6 +87,7 @@ struct Record {
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
     std::vector<uint32_t> live;
+    LiveOps liveOps;
     std::vector<RECT> spans;
     std::vector<Piece> pieces;
     RowTemplateCache rows;
@@ -326,31 +356,59 @@ void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx
                 const Bitmap* bitmap, uint32_t mask)
 {
     s.live.clear();
+    s.liveOps.Clear();
     s.pieces.clear();
     for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++) {
-        if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) {
+        const Op& op = s.ops[s.bandOps[k]];
+        if (Overlaps(op.bounds, area)) {
             s.live.push_back(s.bandOps[k]);
+            s.liveOps.Add(op.bounds, op.opaque, op.type == Op::Squares && !op.opaque);
         }
     }
     DrawBase(s, out, area, dx, dy, base, bitmap);
     const size_t n = s.live.size();
+    const LiveOps& liveOps = s.liveOps;
+    const int32_t* left = liveOps.left.data();
+    const int32_t* top = liveOps.top.data();
+    const int32_t* right = liveOps.right.data();
+    const int32_t* bottom = liveOps.bottom.data();
     for (size_t a = 0; a < n; a++) {
         const Op& op = s.ops[s.live[a]];
         const RECT visible = Intersect(op.bounds, area);
         RECT later[LOOK_AHEAD];
         size_t laterCount = 0;
         bool hidden = false;
-        for (size_t b = a + 1; b < n && b <= a + LOOK_AHEAD && !hidden; b++) {
-            const Op& next = s.ops[s.live[b]];
-            if (next.opaque) {
-                if (Overlaps(next.bounds, visible)) {
-                    later[laterCount++] = next.bounds;
+        // An op that misses the visible part hides none of it; one that draws the same
+        // outlines again has the same bounds, so it cannot miss it.
+        const size_t first = a + 1, count = std::min(n, first + LOOK_AHEAD) - first;
+        uint8_t touches[LOOK_AHEAD] = {};
+        for (size_t k = 0; k < count; k++) {
+            const size_t b = first + k;
+            touches[k] = (left[b] < visible.right) & (visible.left < right[b]) & (top[b] < visible.bottom) &
+                         (visible.top < bottom[b]);
+        }
+        for (size_t k = 0; k < count && !hidden; k++) {
+            // Most ops touch none of the next eight: those are passed over at once.
+            if (k % 8 == 0) {
+                uint64_t eight;
+                std::memcpy(&eight, touches + k, sizeof eight);
+                if (eight == 0) {
+                    k += 7;
+                    continue;
                 }
-                hidden = Holds(next.bounds, visible);
-            } else if (op.type == Op::Squares && next.type == Op::Squares && !op.opaque &&
-                       next.count == op.count && SameRect(next.shape, op.shape) &&
-                       SameRect(next.clip, op.clip)) {
-                hidden = true;
+            }
+            if (!touches[k]) {
+                continue;
+            }
+            const size_t b = first + k;
+            if (liveOps.opaque[b]) {
+                later[laterCount] = liveOps.Bounds(b);
+                hidden = Holds(later[laterCount], visible);
+                laterCount++;
+            } else if (liveOps.outline[a] && liveOps.outline[b]) {
+                const Op& again = s.ops[s.live[b]];
+                hidden = again.count == op.count && SameRect(again.shape, op.shape) &&
+                         SameRect(again.clip, op.clip);
             }
         }
         if (hidden) {
@@ -559,8 +617,11 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     const Bitmap* bitmap = s.target;
     SyncRuns();
     SortIntoBands(s, bitmap->canvas.height);
-    // Memory the program can see may hold what it wrote there itself.
-    const Base base = bitmap->untouched && !bitmap->exposed ? Base::Zero : Base::FromBitmap;
+    // A bitmap that nothing has drawn into holds zeros, as it was made. Memory the program was
+    // given may hold what it wrote there itself, unless the kernel says none of it was written.
+    const bool black =
+        bitmap->untouched && (!bitmap->exposed || NeverWritten(bitmap->memory, bitmap->memorySize));
+    const Base base = black ? Base::Zero : Base::FromBitmap;
     // The window's pixel (x, y) shows bitmap pixel (x + dx, y + dy).
     const int dx = sx - target.left, dy = sy - target.top;
     // A 24-bit bitmap keeps no top byte, whatever a 32-bit source copied into it held.

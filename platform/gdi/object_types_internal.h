@@ -149,6 +149,10 @@ Brush* BrushFromHandle(HBRUSH brush);
 // Pixel memory for bitmaps: zeroed and 64-byte aligned.
 uint8_t* AllocatePixels(size_t size);
 void FreePixels(uint8_t* memory, size_t size);
+// True when the kernel says that no byte of a block from AllocatePixels has been written since
+// it was made, so that it still holds zeros; false when it cannot say (small blocks, which
+// come from the heap) or anything may have been written.
+bool NeverWritten(const uint8_t* memory, size_t size);
 
 // Makes a bitmap of the given format with zeroed pixels; null when the size is unusable.
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bool bottomUp);

@@ -2,10 +2,13 @@
 // arrive as zeros without being written, and the pages a paint never touches (all of them,
 // when its drawing is recorded and goes straight to the window) cost nothing to make or to
 // give back. Small blocks come from the heap and are cleared by hand.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "platform/gdi/object_types_internal.h"
 
@@ -48,6 +51,52 @@ void FreePixels(uint8_t* memory, size_t size)
     } else {
         std::free(memory);
     }
+}
+
+namespace {
+
+// Bits of an entry of /proc/self/pagemap.
+constexpr uint64_t PAGE_PRESENT = uint64_t(1) << 63;
+constexpr uint64_t PAGE_SWAPPED = uint64_t(1) << 62;
+
+int PageMap()
+{
+    static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+}  // namespace
+
+bool NeverWritten(const uint8_t* memory, size_t size)
+{
+    const size_t rounded = Rounded(size == 0 ? 1 : size);
+    if (memory == nullptr || rounded < MAPPED_MIN_BLOCK || PageMap() < 0) {
+        return false;
+    }
+    // A page of a private anonymous mapping that has never been written has no page behind
+    // it, neither in memory nor in swap; one that has been read may have the shared page of
+    // zeros, which counts as written here, and so does anything the kernel cannot say.
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) {
+        return false;
+    }
+    const uintptr_t first = reinterpret_cast<uintptr_t>(memory) / static_cast<uintptr_t>(pageSize);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(memory) + rounded + static_cast<uintptr_t>(pageSize) - 1) /
+        static_cast<uintptr_t>(pageSize);
+    thread_local std::vector<uint64_t> entries;
+    entries.resize(end - first);
+    const size_t bytes = entries.size() * sizeof(uint64_t);
+    const ssize_t got = pread(PageMap(), entries.data(), bytes, static_cast<off_t>(first * sizeof(uint64_t)));
+    if (got != static_cast<ssize_t>(bytes)) {
+        return false;
+    }
+    for (uint64_t entry : entries) {
+        if (entry & (PAGE_PRESENT | PAGE_SWAPPED)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -202,6 +202,52 @@ TEST(DeferredDrawing, TheWindowShowsTheBitsTheProgramWroteAndOnly24BitsOfA32BitS
     EXPECT_EQ(GetPixel(off.dc, 25, 10), RGB(0, 255, 0));
 }
 
+// A frame-sized DIB section whose bits the program was given goes to a window without being
+// read where nothing drew: untouched it is black there, as a new DIB section is; whatever the
+// program wrote or only looked at still shows.
+TEST(DeferredDrawing, AWindowShowsANeverDrawnPartOfALargeBitmapAsBlackOrAsTheProgramWroteIt)
+{
+    constexpr int w = 320, h = 240;  // large enough for memory of its own mapping
+    struct Case {
+        const char* name;
+        bool write;  // the program writes the top-left pixel through its pointer
+        bool read;   // the program reads the bits through its pointer
+        uint32_t expected;
+    };
+    const Case cases[] = {{"untouched", false, false, 0x000000},
+                          {"read only", false, true, 0x000000},
+                          {"written", true, false, 0x00332211}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gditest::DibDc off(w, h);
+        auto* bits = static_cast<volatile uint8_t*>(off.pixels);
+        const size_t stride = (w * 3 + 3) & ~3;
+        volatile uint8_t* topLeft = bits + (h - 1) * stride;  // bottom-up rows
+        if (c.write) {
+            topLeft[0] = 0x11;
+            topLeft[1] = 0x22;
+            topLeft[2] = 0x33;
+        }
+        if (c.read) {
+            for (size_t i = 0; i < stride * h; i += 4096) {
+                EXPECT_EQ(bits[i], 0);
+            }
+        }
+        // Drawing away from the corner, so that the replay has something to do.
+        SelectObject(off.dc, GetStockObject(LTGRAY_BRUSH));
+        Rectangle(off.dc, 100, 100, 117, 117);
+        std::vector<uint32_t> frame(w * h, 0x00123456);
+        gdi::Surface surface{frame.data(), w, h, w};
+        HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, w, h}});
+        BitBlt(window, 0, 0, w, h, off.dc, 0, 0, SRCCOPY);
+        gdi::DeleteSurfaceDC(window);
+        EXPECT_EQ(frame[0], c.expected);
+        EXPECT_EQ(frame[1], 0u);
+        EXPECT_EQ(frame[(h - 1) * w + w - 1], 0u);
+        EXPECT_EQ(frame[108 * w + 108], 0x00C0C0C0u);
+    }
+}
+
 // A random mix of the calls a renderer makes, with the state changes that must end a
 // recorded row of squares or chips in between: pens and brushes swapped (and a pen deleted and
 // made again in another colour), the viewport moved, clip regions selected, chips cut by the
