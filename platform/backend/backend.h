@@ -85,9 +85,17 @@ public:
     // Sets the surface's icon from 32-bit ARGB pixels (alpha in the top byte), rows top-down.
     virtual void SetIcon(SurfaceId id, const uint32_t* argb, int width, int height) = 0;
     // Presents a frame: pixels are 0x00RRGGBB, rows top-down, stride in pixels; only the dirty
-    // rectangles need to reach the screen. The frame has the surface's current size.
+    // rectangles need to reach the screen. The frame has the surface's current size. Pixels in
+    // the surface's memory (SurfaceMemory) are shown where they lie, without a copy.
     virtual void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                          const std::vector<Rect>& dirty) = 0;
+    // The surface's pixel memory, for a frame composed in place: 0x00RRGGBB, rows top-down, at
+    // least width x height pixels, *stride in pixels; its contents are whatever was last
+    // presented from it, or undefined when it is new. Null when the backend has no such memory
+    // of that size. It stays valid until the next call for the surface or its destruction;
+    // after a Resize event of the surface it may no longer reach the screen until asked for
+    // again.
+    virtual uint32_t* SurfaceMemory(SurfaceId id, int width, int height, int* stride) = 0;
     // Sets the pointer's image from 32-bit ARGB pixels and a hotspot; null pixels mean the
     // system arrow.
     virtual void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) = 0;

@@ -172,15 +172,58 @@ void ResizeFrame(Window* w)
         return;
     }
     gdi::FramePixels pixels(static_cast<size_t>(width) * height);
+    const uint32_t* from = f.Pixels();
     for (int y = 0; y < std::min(height, f.height); y++) {
-        std::copy_n(f.pixels.data() + static_cast<size_t>(y) * f.width, std::min(width, f.width),
+        std::copy_n(from + static_cast<size_t>(y) * f.Stride(), std::min(width, f.width),
                     pixels.data() + static_cast<size_t>(y) * width);
     }
-    f.pixels = std::move(pixels);
+    f.own = std::move(pixels);
+    f.display = nullptr;
     f.width = width;
     f.height = height;
     f.dirty.Intersect(RECT{0, 0, width, height});
 }
+
+void LeaveSurfaceMemory(Frame& f)
+{
+    if (f.display == nullptr) {
+        return;
+    }
+    gdi::FramePixels pixels(static_cast<size_t>(f.width) * f.height);
+    for (int y = 0; y < f.height; y++) {
+        std::copy_n(f.display + static_cast<size_t>(y) * f.displayStride, f.width,
+                    pixels.data() + static_cast<size_t>(y) * f.width);
+    }
+    f.own = std::move(pixels);
+    f.display = nullptr;
+}
+
+namespace {
+
+// Moves a frame of its own into the surface's memory where the backend has it. The memory
+// shows what was presented last, and the frame's pixels outside the dirty parts are just
+// that, so copying them all in once keeps every later present to its dirty parts.
+void EnterSurfaceMemory(backend::Backend* b, Window* w)
+{
+    Frame& f = w->frame;
+    if (f.display != nullptr || f.width < 1 || f.height < 1) {
+        return;
+    }
+    int stride = 0;
+    uint32_t* memory = b->SurfaceMemory(w->surface, f.width, f.height, &stride);
+    if (memory == nullptr || stride < f.width) {
+        return;
+    }
+    for (int y = 0; y < f.height; y++) {
+        std::copy_n(f.own.data() + static_cast<size_t>(y) * f.width, f.width,
+                    memory + static_cast<size_t>(y) * stride);
+    }
+    f.own = gdi::FramePixels();
+    f.display = memory;
+    f.displayStride = stride;
+}
+
+}  // namespace
 
 void MarkDirty(const Window* w, const gdi::Region& surfaceRegion)
 {
@@ -204,8 +247,8 @@ void PresentFrames()
         for (const RECT& r : w->frame.dirty.Rects()) {
             dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
         }
-        b->Present(w->surface, w->frame.pixels.data(), w->frame.width, w->frame.height, w->frame.width,
-                   dirty);
+        EnterSurfaceMemory(b, w);
+        b->Present(w->surface, w->frame.Pixels(), w->frame.width, w->frame.height, w->frame.Stride(), dirty);
         w->frame.dirty.Clear();
     });
 }

@@ -437,6 +437,8 @@ void HandleBackendEvent(const backend::Event& e)
         break;
     case backend::Event::Resize:
         if (top != nullptr) {
+            // The surface's memory may have been replaced by the resize.
+            LeaveSurfaceMemory(top->frame);
             SurfaceResized(top, e.width, e.height);
         }
         break;

@@ -49,7 +49,7 @@ HDC MakeDC(HWND handle, const Window* w, POINT origin, gdi::Region clip)
         clip.Clear();
     }
     gdi::Surface surface = f != nullptr && f->width > 0 && f->height > 0
-                               ? gdi::Surface{f->pixels.data(), f->width, f->height, f->width}
+                               ? gdi::Surface{f->Pixels(), f->width, f->height, f->Stride()}
                                : NowhereSurface();
     if (surface.pixels == NowhereSurface().pixels) {
         clip.Clear();
@@ -111,7 +111,7 @@ void FramePainter::Fill(const RECT& windowRect, uint32_t rgb)
             continue;
         }
         for (int y = part.top; y < part.bottom; y++) {
-            std::fill_n(frame_->pixels.data() + static_cast<size_t>(y) * frame_->width + part.left,
+            std::fill_n(frame_->Pixels() + static_cast<size_t>(y) * frame_->Stride() + part.left,
                         part.right - part.left, rgb);
         }
     }
@@ -122,7 +122,7 @@ HDC FramePainter::CreateDc() const
     std::vector<RECT> clip = clip_.Rects();
     gdi::Surface surface = NowhereSurface();
     if (frame_ != nullptr && frame_->width > 0 && frame_->height > 0) {
-        surface = gdi::Surface{frame_->pixels.data(), frame_->width, frame_->height, frame_->width};
+        surface = gdi::Surface{frame_->Pixels(), frame_->width, frame_->height, frame_->Stride()};
     } else {
         clip.clear();
     }

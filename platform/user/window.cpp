@@ -130,6 +130,7 @@ void DestroyTree(HWND handle)
     HWND parent = w->parent;
     bool wasShown = IsShown(w);
     if (w->surface != 0 && backend::Current() != nullptr) {
+        w->frame.display = nullptr;
         backend::Current()->DestroySurface(w->surface);
     }
     Unlink(w);

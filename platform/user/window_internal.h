@@ -40,11 +40,19 @@ struct ScrollBar {
 };
 
 // The pixels of a top-level window's surface and the parts changed since the last present.
+// Where the backend offers the surface's own memory, the frame is that memory, so that a
+// present costs the display's copy alone; until then, and after each resize until the next
+// present, it is memory of its own.
 struct Frame {
-    gdi::FramePixels pixels;
+    gdi::FramePixels own;
+    uint32_t* display = nullptr;  // the surface's memory, while the frame lies there
+    int displayStride = 0;
     int width = 0;
     int height = 0;
     gdi::Region dirty;
+
+    uint32_t* Pixels() { return display != nullptr ? display : own.data(); }
+    int Stride() const { return display != nullptr ? displayStride : width; }
 };
 
 struct Window {
@@ -110,6 +118,9 @@ bool IsShown(const Window* w);
 Frame* FrameOf(const Window* w);
 // Resizes a top-level window's frame to its window size.
 void ResizeFrame(Window* w);
+// Moves a frame that lies in the surface's memory into memory of its own, keeping its pixels:
+// before that memory may go (a resize, the surface's end).
+void LeaveSurfaceMemory(Frame& f);
 // Records that pixels of a surface changed, in surface coordinates.
 void MarkDirty(const Window* w, const gdi::Region& surfaceRegion);
 // Presents every surface with changes. Called when message retrieval runs idle.

@@ -1,5 +1,8 @@
 // The map view's geometry and scrolling in the running program.
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "document/map_grid.h"
@@ -185,6 +188,33 @@ TEST(MainWindow, AResizeLaysTheViewOutAgain)
     // A window too small for the map gets scroll bars.
     headless::ResizeSurface(MainSurface(), 200, 200);
     EXPECT_EQ(ViewWidth, 200 - 2 * VIEW_EDGE - SCROLL_BAR);
+}
+
+// A window resized while shown, larger and smaller, presents what a full repaint of it at
+// that size presents: no part of the display's new memory is shown before it was composed.
+TEST(MainWindow, AWindowResizedWhileShownPresentsThePixelsOfAFullRepaint)
+{
+    headless::Start({});
+    for (auto [width, height] : {std::pair{600, 500}, std::pair{300, 260}, std::pair{700, 300}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        headless::ResizeSurface(MainSurface(), width, height);
+        std::vector<uint32_t> shown;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                shown.push_back(headless::Pixel(MainSurface(), x, y));
+            }
+        }
+        RedrawWindow(MainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        headless::RunUntilIdle();
+        int wrong = 0;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                wrong += headless::Pixel(MainSurface(), x, y) != shown[size_t(y) * width + x] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(ViewPixel(ViewWidth - 1, ViewHeight - 1), BLACK);
+    }
 }
 
 TEST(MainWindow, ClosingEndsTheProgramWithExitCodeZero)

@@ -143,6 +143,24 @@ void HeadlessBackend::Present(backend::SurfaceId id, const uint32_t* pixels, int
     }
 }
 
+uint32_t* HeadlessBackend::SurfaceMemory(backend::SurfaceId id, int width, int height, int* stride)
+{
+    Surface* s = Find(id);
+    if (s == nullptr || stride == nullptr || width < 1 || height < 1 || width != s->desc.width ||
+        height != s->desc.height) {
+        return nullptr;
+    }
+    if (s->memoryWidth != width || s->memoryHeight != height) {
+        // A display's new image holds no picture yet; a pattern, not zeros, so that a frame
+        // relying on it being black shows up as wrong.
+        s->memory.assign(static_cast<size_t>(width) * height, 0x00FF00FF);
+        s->memoryWidth = width;
+        s->memoryHeight = height;
+    }
+    *stride = width;
+    return s->memory.data();
+}
+
 void HeadlessBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY)
 {
     cursor_ = CursorImage{};

@@ -19,6 +19,10 @@ struct Surface {
     backend::SurfaceDesc desc;
     bool visible = false;
     std::vector<uint32_t> frame;  // what was presented, the surface's size
+    // The memory a frame is composed in, as a display's shared image: what it holds reaches
+    // `frame` only through the dirty rectangles of a present.
+    std::vector<uint32_t> memory;
+    int memoryWidth = 0, memoryHeight = 0;
     int presents = 0;
     CursorImage icon;
 };
@@ -36,6 +40,7 @@ public:
     void SetIcon(backend::SurfaceId id, const uint32_t* argb, int width, int height) override;
     void Present(backend::SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<backend::Rect>& dirty) override;
+    uint32_t* SurfaceMemory(backend::SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(backend::SurfaceId id) override;
     void ScreenSize(int* width, int* height) override;

@@ -355,6 +355,24 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         dirty.empty()) {
         return;
     }
+    if (pixels == surface->memory) {
+        // Composed in the window surface itself: only the server's copy is left. A surface that
+        // a resize has made stale refuses the update, and the resize brings a new frame.
+        std::vector<SDL_Rect> rects;
+        rects.reserve(dirty.size());
+        for (const Rect& r : dirty) {
+            int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+            int x1 = std::min(width, r.x + std::max(0, r.width)),
+                y1 = std::min(height, r.y + std::max(0, r.height));
+            if (x0 < x1 && y0 < y1) {
+                rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+        }
+        if (!rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
+        }
+        return;
+    }
     SDL_Surface* target = SDL_GetWindowSurface(surface->window);
     if (target == nullptr) {
         return;
@@ -400,6 +418,26 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
     if (!rects.empty()) {
         SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
     }
+}
+
+uint32_t* SdlBackend::SurfaceMemory(SurfaceId id, int width, int height, int* stride)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr || stride == nullptr) {
+        return nullptr;
+    }
+    surface->memory = nullptr;
+    // On X11 the window surface is the shared-memory image the server copies from, where the
+    // server offers one; getting it again after a resize makes a new one of the new size.
+    SDL_Surface* target = SDL_GetWindowSurface(surface->window);
+    if (target == nullptr || SDL_MUSTLOCK(target) || target->w < width || target->h < height ||
+        target->pitch % 4 != 0 ||
+        (target->format->format != FRAME_FORMAT && target->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+        return nullptr;
+    }
+    surface->memory = target->pixels;
+    *stride = target->pitch / 4;
+    return static_cast<uint32_t*>(target->pixels);
 }
 
 void SdlBackend::FreeCursors()

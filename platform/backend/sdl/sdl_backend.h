@@ -34,6 +34,7 @@ public:
     void SetIcon(SurfaceId id, const uint32_t* argb, int width, int height) override;
     void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<Rect>& dirty) override;
+    uint32_t* SurfaceMemory(SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(SurfaceId id) override;
     void ScreenSize(int* width, int* height) override;
@@ -56,6 +57,8 @@ private:
         int width = 0, height = 0;  // the size last requested or reported
         int x = 0, y = 0;           // the position last requested or reported
         bool popup = false;         // a menu or drop-down list, which never takes the keyboard
+        // The window surface's pixels last handed out by SurfaceMemory, or null.
+        const void* memory = nullptr;
     };
 
     struct CursorImage {
