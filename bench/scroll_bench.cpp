@@ -201,23 +201,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scroll_bench: no window titled Zanso appeared (%s)\n", session.Error().c_str());
         return 2;
     }
-    // The whole screen, the view laid out below a palette of one row.
+    Display* display = XOpenDisplay(session.DisplayName().c_str());
+    if (display == nullptr) {
+        std::fprintf(stderr, "scroll_bench: no second connection to %s\n", session.DisplayName().c_str());
+        return 2;
+    }
+    // The whole screen, the view laid out below a palette of one row. A window reaching past
+    // the screen's edge would be drawn, and damaged, only in its part on the screen.
     namespace layout = support::layout;
-    session.Resize(window, WIDTH, HEIGHT);
+    XMoveResizeWindow(display, window.id, 0, 0, WIDTH, HEIGHT);
+    XSync(display, False);
+    for (double end = e2e::NowMs() + 5000; e2e::NowMs() < end;) {
+        if (session.Refresh(&window) && window.x == 0 && window.y == 0 && window.width == WIDTH &&
+            window.height == HEIGHT) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (window.x != 0 || window.y != 0 || window.width != WIDTH || window.height != HEIGHT) {
+        std::fprintf(stderr, "scroll_bench: the window did not take the whole screen (%d x %d at %d, %d)\n",
+                     window.width, window.height, window.x, window.y);
+        return 2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int viewTop = layout::MENU_BAR_HEIGHT + layout::PaletteHeight(WIDTH) + layout::VIEW_EDGE;
     const int viewRight = WIDTH - layout::VIEW_EDGE - layout::SCROLL_BAR;
     const int viewBottom = HEIGHT - layout::VIEW_EDGE - layout::SCROLL_BAR;
-    if (!session.WaitPixel(window, viewRight - 1, viewBottom - 1, layout::GRID, 5000) &&
-        !session.WaitPixel(window, viewRight - 1, viewBottom - 1, layout::CELL_GREY, 100)) {
-        session.Refresh(&window);
-        std::fprintf(stderr, "scroll_bench: the window did not take the screen's size (%d x %d)\n",
-                     window.width, window.height);
-    }
-    session.Refresh(&window);
 
-    Display* display = XOpenDisplay(session.DisplayName().c_str());
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (display == nullptr || !XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "scroll_bench: the X server has no test extension\n");
         return 2;
     }
@@ -244,6 +256,7 @@ int main(int argc, char** argv)
             XFlush(display);
             if (!damage.WaitCovered(STEP_TIMEOUT_MS)) {
                 lost++;
+                std::fprintf(stderr, "lost step %d of round %d\n", step, round);
                 continue;
             }
             steps.push_back((e2e::NowMs() - start) * 1000.0);

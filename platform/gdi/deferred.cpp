@@ -12,8 +12,10 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
-// Rows drawn together within a band; see ReplayArea.
-constexpr int STRIPE = 2;
+// Rows drawn together within a band; see ReplayArea. A whole band: a mixed map cuts a band
+// into dozens of pieces, and drawing each of them once per band instead of once every two
+// rows halves the paint, while the band still stays in the core's own cache.
+constexpr int STRIPE = BAND;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
 // How many later ops are asked whether they hide part of an op. The renderer's layers of one
@@ -308,7 +310,9 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
     }
 }
 
-// Fills the rows of `area` that no op spanning its whole width covers with the base.
+// Fills the pixels of `area` that no opaque op covers with the base, row by row: a view
+// scrolled to the map's corner has its squares start a few pixels in, and the base then goes
+// into those few columns only, not under the whole band.
 void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base, const Bitmap* bitmap)
 {
     if (base == Base::InPlace) {
@@ -317,35 +321,38 @@ void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Ba
     s.spans.clear();
     for (uint32_t i : s.live) {
         const Op& op = s.ops[i];
-        if (op.opaque && op.bounds.left <= area.left && op.bounds.right >= area.right) {
-            s.spans.push_back(op.bounds);
+        if (op.opaque) {
+            s.spans.push_back(Intersect(op.bounds, area));
         }
     }
-    std::sort(s.spans.begin(), s.spans.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::sort(s.spans.begin(), s.spans.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
     const int bpp = BytesPerPixel(out.format);
-    const size_t bytes = static_cast<size_t>(area.right - area.left) * bpp;
-    auto fill = [&](int y0, int y1) {
-        for (int y = y0; y < y1; y++) {
-            uint8_t* to = out.Row(y - dy) + (area.left - dx) * bpp;
-            if (base == Base::Zero) {
-                std::memset(to, 0, bytes);
-            } else {
-                ConvertPixels(to, out.format, bitmap->canvas.At(area.left, y), bitmap->canvas.format,
-                              area.right - area.left);
-            }
+    auto fill = [&](int y, int x0, int x1) {
+        uint8_t* to = out.Row(y - dy) + (x0 - dx) * bpp;
+        if (base == Base::Zero) {
+            std::memset(to, 0, static_cast<size_t>(x1 - x0) * bpp);
+        } else {
+            ConvertPixels(to, out.format, bitmap->canvas.At(x0, y), bitmap->canvas.format, x1 - x0);
         }
     };
-    int y = area.top;
-    for (const RECT& span : s.spans) {
-        if (span.top > y) {
-            fill(y, std::min(static_cast<int>(span.top), static_cast<int>(area.bottom)));
+    for (int y = area.top; y < area.bottom; y++) {
+        int x = area.left;
+        for (const RECT& span : s.spans) {
+            if (span.top > y || span.bottom <= y || span.right <= x) {
+                continue;
+            }
+            if (span.left > x) {
+                fill(y, x, span.left);
+            }
+            x = span.right;
+            if (x >= area.right) {
+                break;
+            }
         }
-        y = std::max(y, static_cast<int>(span.bottom));
-        if (y >= area.bottom) {
-            return;
+        if (x < area.right) {
+            fill(y, x, area.right);
         }
     }
-    fill(y, area.bottom);
 }
 
 // Draws the ops of one band, clipped to `area` (bitmap pixels, inside the band), into `out`,
