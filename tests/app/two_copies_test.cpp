@@ -287,6 +287,9 @@ TEST_F(TwoCopies, APeerOfAnotherUserIsRefused)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A refusal may close the connection before the request is written; that is a write
+        // error here, not a signal that ends the child.
+        signal(SIGPIPE, SIG_IGN);
         constexpr uid_t NOBODY = 65534;
         if (setresgid(NOBODY, NOBODY, NOBODY) != 0 || setresuid(NOBODY, NOBODY, NOBODY) != 0) {
             _exit(3);
