@@ -4,15 +4,22 @@
 
 namespace gdi {
 
+LOGFONTA DefaultFontLog()
+{
+    // A UI sans at 9 point, 12 pixels at 96 logical DPI.
+    LOGFONTA log{};
+    log.lfHeight = -12;
+    log.lfWeight = FW_NORMAL;
+    log.lfCharSet = DEFAULT_CHARSET;
+    return log;
+}
+
 HGDIOBJ DefaultFont()
 {
     static HGDIOBJ font = [] {
         auto f = std::make_unique<Font>();
         f->stock = true;
-        // A UI sans at 9 point, 12 pixels at 96 logical DPI.
-        f->log.lfHeight = -12;
-        f->log.lfWeight = FW_NORMAL;
-        f->log.lfCharSet = DEFAULT_CHARSET;
+        f->log = DefaultFontLog();
         return Objects().Add(std::move(f));
     }();
     return font;

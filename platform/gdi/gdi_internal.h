@@ -73,4 +73,11 @@ const Region* RegionOf(HRGN region);
 // Replaces the region behind an HRGN; false when it is not a live region handle.
 bool SetRegionOf(HRGN region, const Region& value);
 
+// Starts making the text system on a thread of its own: fontconfig's configuration, FreeType
+// and the default font's faces, which together take several milliseconds. The entry calls it
+// before it connects to the display, so that the two overlap; the first text call waits for
+// the thread and takes over what it made. The program sees nothing of the thread. Only the
+// first call starts anything, and it must come before the first text call.
+void StartTextWarmUp();
+
 }  // namespace gdi

@@ -142,6 +142,8 @@ struct Font : Object {
 HGDIOBJ Stock(int index);
 HGDIOBJ StockMonoBitmap();
 HGDIOBJ DefaultFont();
+// What the default font asks for; any thread may call it.
+LOGFONTA DefaultFontLog();
 
 // The brush a handle names: a brush object, or a system colour index plus one.
 Brush* BrushFromHandle(HBRUSH brush);

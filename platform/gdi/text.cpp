@@ -1,21 +1,26 @@
 // Text: fonts found through fontconfig, glyphs rasterised by FreeType and blended into the
-// DC with the text colour. Nothing here runs before the first call that needs a font, so
-// start-up pays for no font lookup.
+// DC with the text colour. Fonts are looked up when text first needs them, unless the entry
+// has had the text system made ahead on a thread of its own (StartTextWarmUp).
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include <locale.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi/dc_cache_internal.h"
 #include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/object_table_internal.h"
 #include "platform/gdi/pixels_internal.h"
@@ -44,19 +49,73 @@ struct FontFace {
 
 namespace {
 
+// What fontconfig offered for a request: the file and face index to load, and whether bold
+// must be made from a regular face.
+struct Matched {
+    bool found = false;
+    std::string file;
+    int index = 0;
+    bool synthesiseBold = false;
+};
+
 struct TextSystem {
     FT_Library library = nullptr;
     bool ready = false;
     // Faces by file, face index, pixel size, weight, italic and underline.
     std::map<std::tuple<std::string, int, int, int, bool, bool>, FontFace*> faces;
+    // Fontconfig's answers by family, Japanese or not, bold or not and italic: every font of
+    // the same family asks the same, and a match costs a good part of a millisecond.
+    std::map<std::tuple<std::string, bool, bool, bool>, Matched> matches;
 };
+
+TextSystem* OpenTextSystem()
+{
+    auto* t = new TextSystem;
+    t->ready = FcInit() && FT_Init_FreeType(&t->library) == 0;
+    return t;
+}
+
+FontFace* ResolveLog(TextSystem& text, const LOGFONTA& log);
+
+// The text system being made ahead of need. Only the thread writes `made`, and only until it
+// ends; whoever joins the thread owns what it made from then on, so the caches are never in
+// two threads' hands at once.
+struct WarmUp {
+    std::thread thread;
+    TextSystem* made = nullptr;
+
+    ~WarmUp()
+    {
+        // The program ended without drawing text: the thread is let finish, and fontconfig's
+        // configuration is released as Text() would have had it released.
+        if (thread.joinable()) {
+            thread.join();
+            if (made != nullptr && made->ready) {
+                FcFini();
+            }
+        }
+    }
+};
+
+WarmUp& Early()
+{
+    static WarmUp early;
+    return early;
+}
 
 // Made on first use and never destroyed, like the fonts the program holds.
 TextSystem& Text()
 {
     static TextSystem* text = [] {
-        auto* t = new TextSystem;
-        t->ready = FcInit() && FT_Init_FreeType(&t->library) == 0;
+        TextSystem* t = nullptr;
+        WarmUp& early = Early();
+        if (early.thread.joinable()) {
+            early.thread.join();
+            t = std::exchange(early.made, nullptr);
+        }
+        if (t == nullptr) {
+            t = OpenTextSystem();
+        }
         // Fontconfig keeps its configuration and caches until FcFini; releasing them at exit
         // keeps leak checkers quiet about memory that is not ours to lose.
         if (t->ready) {
@@ -78,9 +137,9 @@ bool IsJapaneseName(const char* name)
     return false;
 }
 
-// What fontconfig offers for a family at a size: the file and face index to load.
-bool Match(const char* family, bool japanese, int weight, bool italic, std::string* file, int* index,
-           bool* synthesiseBold)
+// What fontconfig offers for a family: the file and face index to load.
+bool AskFontconfig(const char* family, bool japanese, int weight, bool italic, std::string* file, int* index,
+                   bool* synthesiseBold)
 {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
@@ -114,10 +173,21 @@ bool Match(const char* family, bool japanese, int weight, bool italic, std::stri
     return ok;
 }
 
-FontFace* LoadFace(const std::string& file, int index, int pixelSize, int weight, bool italic, bool underline,
-                   bool synthesiseBold)
+const Matched& Match(TextSystem& text, const char* family, bool japanese, int weight, bool italic)
 {
-    TextSystem& text = Text();
+    const auto key = std::make_tuple(std::string(family), japanese, weight >= FW_SEMIBOLD, italic);
+    auto found = text.matches.find(key);
+    if (found != text.matches.end()) {
+        return found->second;
+    }
+    Matched m;
+    m.found = AskFontconfig(family, japanese, weight, italic, &m.file, &m.index, &m.synthesiseBold);
+    return text.matches.emplace(key, std::move(m)).first->second;
+}
+
+FontFace* LoadFace(TextSystem& text, const std::string& file, int index, int pixelSize, int weight,
+                   bool italic, bool underline, bool synthesiseBold)
+{
     const auto key = std::make_tuple(file, index, pixelSize, weight >= FW_SEMIBOLD ? FW_BOLD : FW_NORMAL,
                                      italic, underline);
     auto found = text.faces.find(key);
@@ -162,7 +232,7 @@ FontFace* LoadFace(const std::string& file, int index, int pixelSize, int weight
     return f;
 }
 
-int PixelSizeFor(const LOGFONTA& log, const std::string& file, int index)
+int PixelSizeFor(TextSystem& text, const LOGFONTA& log, const std::string& file, int index)
 {
     if (log.lfHeight < 0) {
         return std::max(1, static_cast<int>(-log.lfHeight));
@@ -173,7 +243,7 @@ int PixelSizeFor(const LOGFONTA& log, const std::string& file, int index)
     // A positive height is the cell height, ascent plus descent: scale the em to fit it.
     FT_Face face = nullptr;
     int size = static_cast<int>(log.lfHeight);
-    if (FT_New_Face(Text().library, file.c_str(), index, &face) == 0) {
+    if (FT_New_Face(text.library, file.c_str(), index, &face) == 0) {
         const int cell = face->ascender - face->descender;
         if (cell > 0) {
             size =
@@ -184,6 +254,39 @@ int PixelSizeFor(const LOGFONTA& log, const std::string& file, int index)
     return size;
 }
 
+// The face for a font's description, with its fallback for Japanese glyphs; null when no
+// face can be had.
+FontFace* ResolveLog(TextSystem& text, const LOGFONTA& log)
+{
+    if (!text.ready) {
+        return nullptr;
+    }
+    const char* family = log.lfFaceName[0] != '\0' ? log.lfFaceName : "sans-serif";
+    // The program's fonts are Japanese: a Japanese name, the Japanese character set or no
+    // name at all asks for a face that has Japanese glyphs.
+    const bool japanese =
+        log.lfCharSet == SHIFTJIS_CHARSET || IsJapaneseName(family) || log.lfFaceName[0] == '\0';
+    const bool italic = log.lfItalic != 0;
+    const Matched& primary = Match(text, family, japanese, log.lfWeight, italic);
+    if (!primary.found) {
+        return nullptr;
+    }
+    const int size = PixelSizeFor(text, log, primary.file, primary.index);
+    FontFace* face = LoadFace(text, primary.file, primary.index, size, log.lfWeight, italic,
+                              log.lfUnderline != 0, primary.synthesiseBold);
+    if (face == nullptr) {
+        return nullptr;
+    }
+    if (face->fallback == nullptr) {
+        const Matched& fallback = Match(text, "sans-serif", true, log.lfWeight, italic);
+        if (fallback.found && (fallback.file != primary.file || fallback.index != primary.index)) {
+            face->fallback = LoadFace(text, fallback.file, fallback.index, size, log.lfWeight, italic,
+                                      log.lfUnderline != 0, fallback.synthesiseBold);
+        }
+    }
+    return face;
+}
+
 FontFace* Resolve(Font* font)
 {
     if (font == nullptr) {
@@ -192,44 +295,10 @@ FontFace* Resolve(Font* font)
     if (font == nullptr) {
         return nullptr;
     }
-    if (font->face != nullptr) {
-        return font->face;
+    if (font->face == nullptr) {
+        font->face = ResolveLog(Text(), font->log);
     }
-    TextSystem& text = Text();
-    if (!text.ready) {
-        return nullptr;
-    }
-    const LOGFONTA& log = font->log;
-    const char* family = log.lfFaceName[0] != '\0' ? log.lfFaceName : "sans-serif";
-    // The program's fonts are Japanese: a Japanese name, the Japanese character set or no
-    // name at all asks for a face that has Japanese glyphs.
-    const bool japanese =
-        log.lfCharSet == SHIFTJIS_CHARSET || IsJapaneseName(family) || log.lfFaceName[0] == '\0';
-    std::string file;
-    int index = 0;
-    bool synthesiseBold = false;
-    if (!Match(family, japanese, log.lfWeight, log.lfItalic != 0, &file, &index, &synthesiseBold)) {
-        return nullptr;
-    }
-    const int size = PixelSizeFor(log, file, index);
-    FontFace* face =
-        LoadFace(file, index, size, log.lfWeight, log.lfItalic != 0, log.lfUnderline != 0, synthesiseBold);
-    if (face == nullptr) {
-        return nullptr;
-    }
-    if (face->fallback == nullptr) {
-        std::string fallbackFile;
-        int fallbackIndex = 0;
-        bool fallbackBold = false;
-        if (Match("sans-serif", true, log.lfWeight, log.lfItalic != 0, &fallbackFile, &fallbackIndex,
-                  &fallbackBold) &&
-            (fallbackFile != file || fallbackIndex != index)) {
-            face->fallback = LoadFace(fallbackFile, fallbackIndex, size, log.lfWeight, log.lfItalic != 0,
-                                      log.lfUnderline != 0, fallbackBold);
-        }
-    }
-    font->face = face;
-    return face;
+    return font->face;
 }
 
 const Glyph& GlyphOf(FontFace& f, uint32_t codepoint)
@@ -424,6 +493,39 @@ bool TextLength(const char* text, int length, int* out)
 constexpr RECT NO_LIMIT{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
 
 }  // namespace
+
+void StartTextWarmUp()
+{
+    WarmUp& early = Early();
+    if (early.thread.joinable()) {
+        return;
+    }
+    // The display library sets the process's locale for a moment while it opens the input
+    // method, and fontconfig reads the locale (the decimal point of its configuration's
+    // numbers). The thread therefore works in a copy of the locale the program has now, which
+    // no setlocale call touches.
+    locale_t locale = duplocale(LC_GLOBAL_LOCALE);
+    const LOGFONTA log = DefaultFontLog();
+    try {
+        early.thread = std::thread([&early, locale, log] {
+            if (locale != static_cast<locale_t>(0)) {
+                uselocale(locale);
+            }
+            TextSystem* text = OpenTextSystem();
+            ResolveLog(*text, log);
+            early.made = text;
+            if (locale != static_cast<locale_t>(0)) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(locale);
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without a thread the text system is made on first use, as it always could be.
+        if (locale != static_cast<locale_t>(0)) {
+            freelocale(locale);
+        }
+    }
+}
 
 }  // namespace gdi
 

@@ -5,10 +5,14 @@
 #include <string>
 
 #include "kernel_internal.h"
+#include "platform/gdi/gdi_internal.h"
 #include "sdl_backend.h"
 
 int main(int argc, char** argv)
 {
+    // Fonts are read while the display is being connected and the first window made, rather
+    // than after, when the first frame waits for its text.
+    gdi::StartTextWarmUp();
     static backend::SdlBackend display;
     backend::Select(&display);
     std::string reason;
