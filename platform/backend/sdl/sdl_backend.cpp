@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sdl_native.h"
+#include "sdl_scale.h"
 
 namespace backend {
 
@@ -180,6 +181,7 @@ bool SdlBackend::Init(std::string* error)
         return false;
     }
     initialised_ = true;
+    scale_ = scale::ChooseFactor();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -243,7 +245,8 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     int width = std::max(1, desc.width);
     int height = std::max(1, desc.height);
     std::string title = WellFormedTitle(desc.title);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), desc.x, desc.y, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), desc.x * scale_, desc.y * scale_, width * scale_,
+                                          height * scale_, flags);
     if (window == nullptr) {
         return 0;
     }
@@ -299,12 +302,12 @@ void SdlBackend::MoveSurface(SurfaceId id, int x, int y, int width, int height)
     // SDL waits a moment for the display server to confirm each change, so an unchanged
     // position or size is not asked for again.
     if (x != surface->x || y != surface->y) {
-        SDL_SetWindowPosition(surface->window, x, y);
+        SDL_SetWindowPosition(surface->window, x * scale_, y * scale_);
         surface->x = x;
         surface->y = y;
     }
     if (width != surface->width || height != surface->height) {
-        SDL_SetWindowSize(surface->window, width, height);
+        SDL_SetWindowSize(surface->window, width * scale_, height * scale_);
         surface->width = width;
         surface->height = height;
     }
@@ -379,8 +382,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
     }
     // While a resize is on its way the frame and the window may differ; what both cover is
     // shown, and the next frame brings the rest.
-    int limitW = std::min(width, target->w);
-    int limitH = std::min(height, target->h);
+    int limitW = std::min(width, target->w / scale_);
+    int limitH = std::min(height, target->h / scale_);
     bool direct =
         target->format->format == FRAME_FORMAT || target->format->format == SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Rect> rects;
@@ -394,6 +397,16 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         int x1 = std::min(limitW, r.x + std::max(0, r.width));
         int y1 = std::min(limitH, r.y + std::max(0, r.height));
         if (x0 >= x1 || y0 >= y1) {
+            continue;
+        }
+        if (scale_ > 1) {
+            // Converting scaled pixels is not done: SDL's X11 and Wayland framebuffers are
+            // always 32-bit RGB, so the direct path is the one that runs.
+            if (direct) {
+                scale::Replicate(pixels, stride, Rect{x0, y0, x1 - x0, y1 - y0}, scale_,
+                                 static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+            }
+            rects.push_back(SDL_Rect{x0 * scale_, y0 * scale_, (x1 - x0) * scale_, (y1 - y0) * scale_});
             continue;
         }
         const uint32_t* from = pixels + (size_t)y0 * stride + x0;
@@ -482,12 +495,13 @@ void SdlBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX
             if (cursors_.size() >= MAX_CACHED_CURSORS) {
                 FreeCursors();
             }
-            SDL_Surface* picture = WrapArgb(argb, width, height);
+            scale::Cursor scaled = scale::ScaleCursor(argb, width, height, std::clamp(hotX, 0, width - 1),
+                                                      std::clamp(hotY, 0, height - 1), scale_);
+            SDL_Surface* picture = WrapArgb(scaled.pixels.data(), scaled.width, scaled.height);
             if (picture == nullptr) {
                 return;
             }
-            SDL_Cursor* cursor = SDL_CreateColorCursor(picture, std::clamp(hotX, 0, width - 1),
-                                                       std::clamp(hotY, 0, height - 1));
+            SDL_Cursor* cursor = SDL_CreateColorCursor(picture, scaled.hotX, scaled.hotY);
             SDL_FreeSurface(picture);
             if (cursor == nullptr) {
                 return;
@@ -532,10 +546,10 @@ void SdlBackend::ScreenSize(int* width, int* height)
         bounds.h = 0;
     }
     if (width != nullptr) {
-        *width = bounds.w;
+        *width = bounds.w / scale_;
     }
     if (height != nullptr) {
-        *height = bounds.h;
+        *height = bounds.h / scale_;
     }
 }
 
@@ -546,10 +560,10 @@ void SdlBackend::PointerPosition(int* x, int* y)
         SDL_GetGlobalMouseState(&px, &py);
     }
     if (x != nullptr) {
-        *x = px;
+        *x = scale::ToLogical(px, scale_);
     }
     if (y != nullptr) {
-        *y = py;
+        *y = scale::ToLogical(py, scale_);
     }
 }
 

@@ -50,6 +50,8 @@ public:
     unsigned long NativeWindow(SurfaceId id);
     // How many distinct cursor images are held; for tests of the cursor cache.
     size_t CachedCursorCount() const { return cursors_.size(); }
+    // Physical pixels per logical pixel, chosen at Init.
+    int Scale() const { return scale_; }
 
 private:
     struct Surface {
@@ -83,6 +85,9 @@ private:
     bool PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable);
 
     bool initialised_ = false;
+    // Physical pixels per logical pixel on each axis (sdl_scale.cpp); everything the seam
+    // sees is logical.
+    int scale_ = 1;
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;
     std::map<uint32_t, SurfaceId> byWindowId_;

@@ -9,6 +9,7 @@
 #include "sdl_backend.h"
 #include "sdl_keymap.h"
 #include "sdl_native.h"
+#include "sdl_scale.h"
 
 namespace backend {
 
@@ -93,8 +94,8 @@ void SdlBackend::FinishDrop()
         if (Surface* surface = Find(dropSurface_)) {
             SDL_GetWindowPosition(surface->window, &wx, &wy);
         }
-        drop.x = px - wx;
-        drop.y = py - wy;
+        drop.x = scale::ToLogical(px - wx, scale_);
+        drop.y = scale::ToLogical(py - wy, scale_);
         drop.files = std::move(dropFiles_);
         pending_.push_back(std::move(drop));
     }
@@ -116,28 +117,36 @@ void SdlBackend::TranslateWindowEvent(const SDL_Event& sdl)
     case SDL_WINDOWEVENT_EXPOSED:
         e.type = Event::Expose;
         break;
-    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_MOVED: {
         // Positions and sizes the window manager asked for itself are already known to it.
-        if (sdl.window.data1 == surface->x && sdl.window.data2 == surface->y) {
+        int x = scale::ToLogical(sdl.window.data1, scale_);
+        int y = scale::ToLogical(sdl.window.data2, scale_);
+        if (x == surface->x && y == surface->y) {
             return;
         }
-        surface->x = sdl.window.data1;
-        surface->y = sdl.window.data2;
+        surface->x = x;
+        surface->y = y;
         e.type = Event::Moved;
         e.x = surface->x;
         e.y = surface->y;
         break;
+    }
     case SDL_WINDOWEVENT_RESIZED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (sdl.window.data1 == surface->width && sdl.window.data2 == surface->height) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // A physical size that is not a multiple of the factor leaves its last odd row and
+        // column unpainted rather than half a logical pixel.
+        int width = std::max(1, sdl.window.data1 / scale_);
+        int height = std::max(1, sdl.window.data2 / scale_);
+        if (width == surface->width && height == surface->height) {
             return;
         }
-        surface->width = sdl.window.data1;
-        surface->height = sdl.window.data2;
+        surface->width = width;
+        surface->height = height;
         e.type = Event::Resize;
         e.width = surface->width;
         e.height = surface->height;
         break;
+    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         keyboardSurface_ = id;
         e.type = Event::FocusIn;
@@ -217,8 +226,8 @@ void SdlBackend::Translate(const SDL_Event& sdl)
     case SDL_MOUSEMOTION:
         e.type = Event::PointerMove;
         e.surface = FromWindowId(sdl.motion.windowID);
-        e.x = sdl.motion.x;
-        e.y = sdl.motion.y;
+        e.x = scale::ToLogical(sdl.motion.x, scale_);
+        e.y = scale::ToLogical(sdl.motion.y, scale_);
         e.buttons = ButtonsFromSdl(sdl.motion.state);
         buttons_ = e.buttons;
         break;
@@ -226,8 +235,8 @@ void SdlBackend::Translate(const SDL_Event& sdl)
     case SDL_MOUSEBUTTONUP:
         e.type = sdl.type == SDL_MOUSEBUTTONDOWN ? Event::ButtonDown : Event::ButtonUp;
         e.surface = FromWindowId(sdl.button.windowID);
-        e.x = sdl.button.x;
-        e.y = sdl.button.y;
+        e.x = scale::ToLogical(sdl.button.x, scale_);
+        e.y = scale::ToLogical(sdl.button.y, scale_);
         e.button = ButtonFromSdl(sdl.button.button);
         if (e.button == 0) {
             return;
@@ -244,8 +253,8 @@ void SdlBackend::Translate(const SDL_Event& sdl)
     case SDL_MOUSEWHEEL:
         e.type = Event::Wheel;
         e.surface = FromWindowId(sdl.wheel.windowID);
-        e.x = sdl.wheel.mouseX;
-        e.y = sdl.wheel.mouseY;
+        e.x = scale::ToLogical(sdl.wheel.mouseX, scale_);
+        e.y = scale::ToLogical(sdl.wheel.mouseY, scale_);
         e.wheel = sdl.wheel.y * 120;
         if (sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
             e.wheel = -e.wheel;

@@ -175,4 +175,34 @@ void NativeShowWithoutFocus(SDL_Window* window)
     }
 }
 
+NativeDensity NativeX11Density()
+{
+    // No window exists yet when the factor is chosen, so the display is opened for the
+    // question alone; XResourceManagerString holds the root window's RESOURCE_MANAGER as it
+    // was read at opening.
+    NativeDensity density;
+    auto open = X11Function<Display* (*)(const char*)>("XOpenDisplay");
+    auto close = X11Function<int (*)(Display*)>("XCloseDisplay");
+    auto resources = X11Function<char* (*)(Display*)>("XResourceManagerString");
+    auto screen = X11Function<int (*)(Display*)>("XDefaultScreen");
+    auto width = X11Function<int (*)(Display*, int)>("XDisplayWidth");
+    auto widthMm = X11Function<int (*)(Display*, int)>("XDisplayWidthMM");
+    if (open == nullptr || close == nullptr || resources == nullptr || screen == nullptr ||
+        width == nullptr || widthMm == nullptr) {
+        return density;
+    }
+    Display* display = open(nullptr);
+    if (display == nullptr) {
+        return density;
+    }
+    if (const char* text = resources(display)) {
+        density.resources = text;
+    }
+    int number = screen(display);
+    density.widthPx = width(display, number);
+    density.widthMm = widthMm(display, number);
+    close(display);
+    return density;
+}
+
 }  // namespace backend

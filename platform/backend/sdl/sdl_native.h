@@ -2,6 +2,8 @@
 // because the native headers define macros (None, Status, ...) that clash with the seam.
 #pragma once
 
+#include <string>
+
 struct SDL_Window;
 
 namespace backend {
@@ -27,5 +29,14 @@ void NativeX11Activate(SDL_Window* window);
 // owner's held keys released and pressed again behind the user's back, and on closing would
 // leave the focus with no window at all.
 void NativeShowWithoutFocus(SDL_Window* window);
+
+// What the X display says of its density: its resource database (where Xft.dpi lives) and
+// the first screen's width in pixels and millimetres. Empty and zero on other drivers, or
+// when the display cannot be reached.
+struct NativeDensity {
+    std::string resources;
+    int widthPx = 0, widthMm = 0;
+};
+NativeDensity NativeX11Density();
 
 }  // namespace backend

@@ -43,6 +43,12 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(server_.Start(SCREEN_W, SCREEN_H, &error)) << error;
+        // The factor is read at Init; a user's own setting must not change what is measured.
+        if (const char* setting = ScaleSetting()) {
+            setenv("ZANSO_SCALE", setting, 1);
+        } else {
+            unsetenv("ZANSO_SCALE");
+        }
         ASSERT_TRUE(sdl_.Init(&error)) << error;
     }
 
@@ -50,7 +56,11 @@ protected:
     {
         sdl_.Shutdown();
         server_.Stop();
+        unsetenv("ZANSO_SCALE");
     }
+
+    // The ZANSO_SCALE the backend starts with; none by default.
+    virtual const char* ScaleSetting() { return nullptr; }
 
     // A surface created, shown and exposed, so that what is presented reaches the screen.
     SurfaceId Open(SurfaceKind kind, int x, int y, int width, int height, const std::string& title = "",
@@ -654,6 +664,62 @@ TEST_F(SdlBackendTest, ScreenAndPointerAreInScreenPixels)
     uint32_t t0 = sdl_.Ticks();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(sdl_.Ticks() - t0, 20u);
+}
+
+class SdlBackendScaledTest : public SdlBackendTest {
+protected:
+    const char* ScaleSetting() override { return "2"; }
+};
+
+TEST_F(SdlBackendScaledTest, FramesArePresentedInBlocksAndThePointerArrivesInLogicalPixels)
+{
+    ASSERT_EQ(sdl_.Scale(), 2);
+    int screenW = 0, screenH = 0;
+    sdl_.ScreenSize(&screenW, &screenH);
+    EXPECT_EQ(screenW, SCREEN_W / 2);
+    EXPECT_EQ(screenH, SCREEN_H / 2);
+
+    // An odd logical size, so that a block lost or doubled at an edge shows.
+    const int x = 20, y = 30, w = 101, h = 75;
+    SurfaceId id = Open(SurfaceKind::Normal, x, y, w, h, "scaled");
+    std::vector<uint32_t> frame((size_t)w * h);
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            frame[(size_t)j * w + i] =
+                (uint32_t)(i * 2) << 16 | (uint32_t)(j * 3) << 8 | (uint32_t)((i + j) & 0xFF);
+        }
+    }
+    sdl_.Present(id, frame.data(), w, h, w, {Rect{0, 0, w, h}});
+
+    sdltest::Screenshot shot = sdltest::CaptureScreen(SCREEN_W, SCREEN_H);
+    ASSERT_EQ(shot.width, SCREEN_W) << "import could not read the screen";
+    const int probes[][2] = {{0, 0}, {1, 0}, {0, 1}, {50, 37}, {w - 1, h - 1}, {w - 1, 0}, {0, h - 1}};
+    for (const auto& p : probes) {
+        uint32_t expected = frame[(size_t)p[1] * w + p[0]];
+        for (int dy = 0; dy < 2; ++dy) {
+            for (int dx = 0; dx < 2; ++dx) {
+                EXPECT_EQ(shot.At(2 * (x + p[0]) + dx, 2 * (y + p[1]) + dy), expected)
+                    << "logical " << p[0] << "," << p[1] << " physical +" << dx << ",+" << dy;
+            }
+        }
+    }
+
+    // The second physical pixel of a block is still the block's logical pixel.
+    Shell("xdotool mousemove " + std::to_string(2 * (x + 10) + 1) + " " + std::to_string(2 * (y + 15) + 1));
+    auto move = WaitFor([](const Event& e) { return e.type == Event::PointerMove; });
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->x, 10);
+    EXPECT_EQ(move->y, 15);
+    Shell("xdotool click 1");
+    auto down = WaitFor([](const Event& e) { return e.type == Event::ButtonDown; });
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->surface, id);
+    EXPECT_EQ(down->x, 10);
+    EXPECT_EQ(down->y, 15);
+    int px = 0, py = 0;
+    sdl_.PointerPosition(&px, &py);
+    EXPECT_EQ(px, x + 10);
+    EXPECT_EQ(py, y + 15);
 }
 
 TEST_F(SdlBackendTest, AWindowIsPaintedSoonAfterStartAndTheProcessStaysSmall)
