@@ -440,6 +440,11 @@ uint32_t* SdlBackend::SurfaceMemory(SurfaceId id, int width, int height, int* st
         return nullptr;
     }
     surface->memory = nullptr;
+    // A scaled window's surface holds each logical pixel as a block, so the frame cannot be
+    // composed in it: the frame stays the window manager's own and Present scales it over.
+    if (scale_ != 1) {
+        return nullptr;
+    }
     // On X11 the window surface is the shared-memory image the server copies from, where the
     // server offers one; getting it again after a resize makes a new one of the new size.
     SDL_Surface* target = SDL_GetWindowSurface(surface->window);
