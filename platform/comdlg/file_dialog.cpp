@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/paths_internal.h"
 #include "platform/user/controls_internal.h"
 
 namespace {
@@ -87,38 +88,11 @@ std::vector<Filter> ParseFilters(LPCSTR spec)
     return filters;
 }
 
-// ASCII letters only: the bytes of other UTF-8 characters are left as they are.
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Wildcards '*' and '?', letters compared without case. "*.*" matches every name, with a
-// dot or without, as users expect of it.
+// Letters compared without case. "*.*" matches every name, with a dot or without, as
+// users expect of it.
 bool Matches(std::string_view pattern, std::string_view name)
 {
-    if (pattern == "*.*" || pattern == "*") {
-        return true;
-    }
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
-            p++;
-            n++;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') {
-        p++;
-    }
-    return p == pattern.size();
+    return pattern == "*.*" || pattern == "*" || kernel::MatchesWildcard(pattern, name, true);
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -214,7 +188,7 @@ Listed MakeListed(std::string name)
     Listed l;
     l.key = name;
     for (char& c : l.key) {
-        c = Fold(c);
+        c = kernel::FoldAscii(c);
     }
     l.name = std::move(name);
     return l;

@@ -11,19 +11,21 @@
 #include "file_table_internal.h"
 #include "paths_internal.h"
 
-namespace {
+namespace kernel {
 
-using kernel::Fail;
-using kernel::OpenFile;
-
-// Win32 wildcards only: '*' for any run of characters, '?' for any one. Other characters,
-// '[' and '\\' among them, stand for themselves, so a name that holds them is safe to use
-// in a pattern.
-bool Matches(std::string_view pattern, std::string_view name)
+char FoldAscii(char c)
 {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name, bool ignoreCase)
+{
+    auto same = [ignoreCase](char a, char b) {
+        return ignoreCase ? FoldAscii(a) == FoldAscii(b) : a == b;
+    };
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
             p++;
             n++;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -42,6 +44,13 @@ bool Matches(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
+}  // namespace kernel
+
+namespace {
+
+using kernel::Fail;
+using kernel::OpenFile;
+
 // Reads the listing on to the next matching name and fills in the data; false with
 // ERROR_NO_MORE_FILES at the end.
 bool NextMatch(DIR* listing, const std::string& pattern, LPWIN32_FIND_DATAA data)
@@ -59,7 +68,7 @@ bool NextMatch(DIR* listing, const std::string& pattern, LPWIN32_FIND_DATAA data
         }
         std::string_view name(entry->d_name);
         if (name == "." || name == ".." || name.size() >= sizeof(data->cFileName) ||
-            !Matches(pattern, name)) {
+            !kernel::MatchesWildcard(pattern, name, false)) {
             continue;
         }
         struct stat status;
