@@ -187,19 +187,21 @@ bool WaitReady(int fd, short events, int64_t deadline)
     }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t deadline)
+// Moves exactly size bytes through `step` (one non-blocking send or recv) before the
+// deadline, waiting for `events` whenever the socket is not ready.
+template <typename Step>
+bool TransferAll(int fd, short events, size_t size, int64_t deadline, Step step)
 {
     while (size > 0) {
-        ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = step(size);
         if (n > 0) {
-            data += n;
             size -= static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd, POLLOUT, deadline)) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd, events, deadline)) {
             continue;
         }
         return false;
@@ -207,25 +209,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t deadline)
     return true;
 }
 
+// Writes exactly size bytes before the deadline; a closed peer fails it rather than
+// raising SIGPIPE.
+bool WriteAll(int fd, const uint8_t* data, size_t size, int64_t deadline)
+{
+    return TransferAll(fd, POLLOUT, size, deadline, [&](size_t left) {
+        ssize_t n = send(fd, data, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data += n;
+        }
+        return n;
+    });
+}
+
 // Reads exactly size bytes before the deadline.
 bool ReadAll(int fd, uint8_t* data, size_t size, int64_t deadline)
 {
-    while (size > 0) {
-        ssize_t n = recv(fd, data, size, MSG_DONTWAIT);
+    return TransferAll(fd, POLLIN, size, deadline, [&](size_t left) {
+        ssize_t n = recv(fd, data, left, MSG_DONTWAIT);
         if (n > 0) {
             data += n;
-            size -= static_cast<size_t>(n);
-            continue;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd, POLLIN, deadline)) {
-            continue;
-        }
-        return false;
-    }
-    return true;
+        return n;
+    });
 }
 
 }  // namespace
