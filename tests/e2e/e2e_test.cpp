@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -24,30 +25,8 @@ using namespace support::layout;
 using testmap::MapCell;
 using testmap::WriteMap;
 
-// Each test starts the program with Start, as ASSERT_NO_FATAL_FAILURE(Start(...)), so that a
-// program that does not come up ends the test there.
-class RealProgram : public testing::Test {
+class RealProgram : public e2e::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(session_.Ok()) << session_.Error(); }
-
-    void Start(const std::vector<std::string>& args)
-    {
-        pid_ = session_.Spawn(ZANSO_BINARY, args);
-        ASSERT_GT(pid_, 0) << session_.Error();
-        ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
-        ASSERT_TRUE(session_.WaitPixel(window_, PAINTED_X, PAINTED_Y, GRID, 5000))
-            << "the view was not painted";
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            // A program whose window never appeared is ended by the wait's time-out.
-            session_.RequestClose(window_);
-            session_.WaitExit(pid_, 3000);
-        }
-    }
-
     // Saves a picture of the window for a developer when a check fails.
     void Keep(const e2e::Shot& shot, const char* name)
     {
@@ -67,10 +46,6 @@ protected:
         }
         return -1000;
     }
-
-    e2e::XSession session_;
-    e2e::WindowInfo window_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(RealProgram, StartsWithItsTitleAndTheThreeMenuTitles)

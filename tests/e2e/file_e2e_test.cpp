@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -19,28 +20,14 @@ using testmap::WriteMap;
 constexpr char SAVE_TITLE[] = "名前を付けて保存";
 constexpr char OPEN_TITLE[] = "ファイルを開く";
 
-class RealFiles : public testing::Test {
+class RealFiles : public e2e::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(session_.Ok()) << session_.Error(); }
-
     void Start(const std::vector<std::string>& args)
     {
-        pid_ = session_.Spawn(ZANSO_BINARY, args);
-        ASSERT_GT(pid_, 0) << session_.Error();
-        ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
-        ASSERT_TRUE(session_.WaitPixel(window_, PAINTED_X, PAINTED_Y, GRID, 5000))
-            << "the view was not painted";
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::Start(args));
         // The pointer over the window gives it the keys on a server without a window manager;
         // the click lands in the view beyond the map, where it changes nothing.
         session_.Click(window_, window_.width - 8, window_.height - 8);
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            session_.RequestClose(window_);
-            session_.WaitExit(pid_, 3000);
-        }
     }
 
     // Waits for a window whose title is exactly the text, other than the main window when
@@ -75,10 +62,6 @@ protected:
 
     // Gives a dialog the pointer, and so the keys, without touching its controls.
     void Enter(const e2e::WindowInfo& dialog) { session_.Click(dialog, dialog.width - 3, 3); }
-
-    e2e::XSession session_;
-    e2e::WindowInfo window_;
-    pid_t pid_ = -1;
 };
 
 std::string Bytes(int width, int height, const std::vector<testmap::MapCell>& cells)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/program_fixture.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -27,28 +28,14 @@ int Middle(int cell)
     return 16 * cell + 3 + 8;
 }
 
-class RealMenus : public testing::Test {
+class RealMenus : public e2e::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(session_.Ok()) << session_.Error(); }
-
     void Start(const std::vector<MapCell>& cells)
     {
-        pid_ = session_.Spawn(ZANSO_BINARY, {WriteMap("menus.map", 16, 16, cells)});
-        ASSERT_GT(pid_, 0) << session_.Error();
-        ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no window titled Zanso appeared";
-        ASSERT_TRUE(session_.WaitPixel(window_, PAINTED_X, PAINTED_Y, GRID, 5000))
-            << "the view was not painted";
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::Start({WriteMap("menus.map", 16, 16, cells)}));
         // The window keeps the keyboard as on a desktop; the pointer stays off it, so that
         // the keys reach the menus through the focus alone.
         session_.Focus(window_);
-    }
-
-    void TearDown() override
-    {
-        if (pid_ > 0) {
-            session_.RequestClose(window_);
-            session_.WaitExit(pid_, 3000);
-        }
     }
 
     // Window position of the middle of a cell of the unscrolled view.
@@ -104,10 +91,6 @@ protected:
         }
         return false;
     }
-
-    e2e::XSession session_;
-    e2e::WindowInfo window_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(RealMenus, TheEditMenuOpensByKeyAndByPointer)
