@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "document/map_file.h"
 #include "document/map_grid.h"
 #include "document/undo_journal.h"
 #include "kernel_internal.h"
+#include "tests/support/scratch.h"
 
 class DocumentTest : public ::testing::Test {
 protected:
@@ -34,4 +37,25 @@ protected:
         ChipNumber value = static_cast<ChipNumber>(Cell(column, row) % 44 + 1);
         ASSERT_TRUE(SetCell(column, row, value, false));
     }
+};
+
+// Document state as the program starts, and a scratch folder of its own for the files a test
+// loads and saves; the folder goes with the test.
+class DocumentFileTest : public DocumentTest {
+protected:
+    explicit DocumentFileTest(const char* prefix) : scratch_(prefix) {}
+
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(scratch_.Ok()) << "cannot make a scratch folder";
+        folder_ = scratch_.Path();
+    }
+
+    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+    void Use(const std::string& path) { snprintf(CurrentPath, sizeof(CurrentPath), "%s", path.c_str()); }
+
+    support::ScratchFolder scratch_;
+    std::string folder_;
 };

@@ -73,18 +73,9 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-class MapFileTest : public DocumentTest {
+class MapFileTest : public DocumentFileTest {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(scratch_.Ok()) << "cannot make a scratch folder";
-        folder_ = scratch_.Path();
-    }
-
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-    void Use(const std::string& path) { snprintf(CurrentPath, sizeof(CurrentPath), "%s", path.c_str()); }
+    MapFileTest() : DocumentFileTest("zanso-map") {}
 
     // Names in the folder, to see that a failed save leaves no new file behind.
     std::vector<std::string> Entries() const
@@ -105,9 +96,6 @@ protected:
         Cell(3, 7) = 200;
         Cell(15, 15) = 9;
     }
-
-    support::ScratchFolder scratch_{"zanso-map"};
-    std::string folder_;
 };
 
 TEST_F(MapFileTest, SixteenBySixteenMapIs270BytesInTheFileFormat)

@@ -33,18 +33,9 @@ std::string UniformMapBytes(int width, int height, unsigned char value)
     return bytes;
 }
 
-class SaveFaultTest : public DocumentTest {
+class SaveFaultTest : public DocumentFileTest {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(scratch_.Ok()) << "cannot make a scratch folder";
-        folder_ = scratch_.Path();
-    }
-
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-    void Use(const std::string& path) { snprintf(CurrentPath, sizeof(CurrentPath), "%s", path.c_str()); }
+    SaveFaultTest() : DocumentFileTest("zanso-save") {}
 
     // A map of the given size with every cell holding `value`.
     static void Fill(int width, int height, unsigned char value)
@@ -90,9 +81,6 @@ protected:
         }
         return WEXITSTATUS(status) == 0 ? 1 : 0;
     }
-
-    support::ScratchFolder scratch_{"zanso-save"};
-    std::string folder_;
 };
 
 // Interrupted saves of old left files named after the target with a number; now they and
