@@ -111,21 +111,28 @@ EditState ReadEditState()
                      radio};
 }
 
+// An empty map, clipboard and journal; when `full`, one change to undo, one to redo and
+// the clipboard holding the cell at `clipCell`.
+void ResetDocument(bool full, int clipCell)
+{
+    memset(MapGrid, 0, sizeof(MapGrid));
+    memset(ClipMask, 0, sizeof(ClipMask));
+    InitUndoJournal();
+    if (full) {
+        SetCell(0, 0, 5, false);
+        SetCell(1, 0, 5, false);
+        Undo();
+        ClipMask[clipCell] = 1;
+    }
+}
+
 TEST(EditMenu, StatesFollowModeClipboardAndJournalAtEachOpening)
 {
     headless::Start({});
     for (int mode : {MODE_SELECT, MODE_DRAW, MODE_FILL}) {
         for (bool full : {false, true}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << (full ? " full" : " empty"));
-            memset(MapGrid, 0, sizeof(MapGrid));
-            memset(ClipMask, 0, sizeof(ClipMask));
-            InitUndoJournal();
-            if (full) {
-                SetCell(0, 0, 5, false);
-                SetCell(1, 0, 5, false);
-                Undo();  // leaves one change to undo and one to redo
-                ClipMask[3 * MAP_MAX_SIDE + 2] = 1;
-            }
+            ResetDocument(full, 3 * MAP_MAX_SIDE + 2);
             EditMode = mode;
             OpenEditByKey();
             ASSERT_NE(OpenPopup(), 0u);
@@ -298,15 +305,7 @@ TEST(ContextMenu, StatesFollowTheJournalAndClipboard)
     headless::Start({});
     for (bool full : {false, true}) {
         SCOPED_TRACE(full ? "full" : "empty");
-        memset(MapGrid, 0, sizeof(MapGrid));
-        memset(ClipMask, 0, sizeof(ClipMask));
-        InitUndoJournal();
-        if (full) {
-            SetCell(0, 0, 5, false);
-            SetCell(1, 0, 5, false);
-            Undo();
-            ClipMask[0] = 1;
-        }
+        ResetDocument(full, 0);
         HMENU menu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDR_CONTEXT_MENU));
         for (int mode = 0; mode < 3; mode++) {
             HMENU popup = GetSubMenu(menu, mode);
