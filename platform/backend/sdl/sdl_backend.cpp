@@ -82,12 +82,14 @@ void SetDesktopHints()
     // The window framebuffer is then the X shared-memory image (or wl_shm) instead of a GL
     // texture: a fraction of the memory and of the start-up time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A Wayland session is served by its own compositor first; X11 (its compatibility server
+    // or a separate one) is the fallback SDL tries when the Wayland driver cannot start.
     // Only the desktop's own display servers: a console program must not take over the screen
     // through KMS when there is no desktop. A driver whose display is not named is not tried,
     // so it cannot add complaints of its own to ours. A user's SDL_VIDEODRIVER still wins.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool hasWayland = wayland != nullptr && *wayland != '\0';
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "x11,wayland" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "wayland,x11" : "x11");
     // An editor must not keep the screen saver away nor turn off the compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -186,6 +188,14 @@ bool SdlBackend::Init(std::string* error)
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (current != nullptr && std::strcmp(current, "wayland") == 0) {
+        // SDL's Wayland driver has no framebuffer of its own; the window surface is then a
+        // texture of a renderer, which the hint above would forbid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        wayland_ = true;
+    }
+    trace_.Line("driver", 0, current != nullptr ? current : "none");
     return true;
 }
 
@@ -205,6 +215,7 @@ void SdlBackend::Shutdown()
     dropping_ = false;
     FreeCursors();
     displayFd_ = NO_DISPLAY_FD_YET;
+    wayland_ = false;
     SDL_Quit();
     initialised_ = false;
 }
@@ -239,6 +250,12 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
         // and never given the focus by the desktop's window manager.
         flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                  SDL_WINDOW_SKIP_TASKBAR;
+        if (wayland_) {
+            // This SDL's Wayland driver fails on showing a window marked as a menu: it has no
+            // popup surfaces placed by their parent. The popup is a borderless window of its
+            // own, kept above its owner, which the compositor places where it likes.
+            flags &= ~(SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP);
+        }
         break;
     }
     Surface* owner = desc.kind == SurfaceKind::Normal ? nullptr : Find(desc.owner);
@@ -265,6 +282,9 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     surface.y = desc.y;
     surface.popup = desc.kind == SurfaceKind::Popup;
     byWindowId_[SDL_GetWindowID(window)] = id;
+    const char* kindNames[] = {"normal", "dialog", "popup"};
+    trace_.Line("create", id, kindNames[static_cast<int>(desc.kind)]);
+    selfTest_.Created(id, desc.kind);
     return id;
 }
 
@@ -277,6 +297,8 @@ void SdlBackend::DestroySurface(SurfaceId id)
     byWindowId_.erase(SDL_GetWindowID(surface->window));
     SDL_DestroyWindow(surface->window);
     surfaces_.erase(id);
+    trace_.Line("destroy", id);
+    selfTest_.Destroyed(id);
     // Events already translated for the surface would name an id the window manager has let
     // go of; they are dropped here rather than handed on.
     std::erase_if(pending_, [id](const Event& e) { return e.surface == id; });
@@ -326,6 +348,8 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     } else {
         SDL_HideWindow(surface->window);
     }
+    trace_.Line(show ? "show" : "hide", id);
+    selfTest_.Shown(id, show);
 }
 
 void SdlBackend::SetTitle(SurfaceId id, const std::string& title)
@@ -430,6 +454,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
     }
     if (!rects.empty()) {
         SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
+        trace_.Line("present", id);
+        selfTest_.Presented(id);
     }
 }
 

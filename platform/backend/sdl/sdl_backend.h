@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "sdl_trace.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -88,6 +89,7 @@ private:
     // Physical pixels per logical pixel on each axis (sdl_scale.cpp); everything the seam
     // sees is logical.
     int scale_ = 1;
+    bool wayland_ = false;  // on SDL's Wayland driver rather than X11
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;
     std::map<uint32_t, SurfaceId> byWindowId_;
@@ -114,6 +116,9 @@ private:
     std::vector<std::unique_ptr<CursorImage>> cursors_;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* currentCursor_ = nullptr;
+
+    SdlTrace trace_;
+    SdlSelfTest selfTest_;
 };
 
 }  // namespace backend

@@ -348,6 +348,7 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
         while (SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             Translate(sdl);
         }
+        selfTest_.Feed(&pending_);
 
         uint32_t now = SDL_GetTicks();
         int remaining = -1;
