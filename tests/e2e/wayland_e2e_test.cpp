@@ -72,7 +72,9 @@ public:
         }
     }
 
-    bool Start(const std::string& runtime, std::string* why)
+    // Nested on its own X server, or headless (no seat) when `headless` is set; the X server
+    // is started either way, for the program to fall back to.
+    bool Start(const std::string& runtime, bool headless, std::string* why)
     {
         if (!xvfb_.Start(1024, 768, why)) {
             return false;
@@ -80,7 +82,8 @@ public:
         std::string error;
         pid_ = support::Spawn(
             "env",
-            {"XDG_RUNTIME_DIR=" + runtime, "weston", "--backend=x11-backend.so", "--no-config",
+            {"XDG_RUNTIME_DIR=" + runtime, "weston",
+             headless ? "--backend=headless-backend.so" : "--backend=x11-backend.so", "--no-config",
              "--socket=" + std::string(SOCKET), "--width=1024", "--height=768", "--idle-time=0"},
             &error, support::SpawnOptions{true, true});
         if (pid_ < 0) {
@@ -126,7 +129,7 @@ TEST(WaylandE2e, RunsOnWaylandOpensMenuAndDialogAndExitsOnClose)
     ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
     Weston weston;
     std::string why;
-    if (!weston.Start(runtime.Path(), &why)) {
+    if (!weston.Start(runtime.Path(), false, &why)) {
         GTEST_SKIP() << "no weston to run on: " << why;
     }
     std::string trace = runtime.Path("trace");
@@ -159,6 +162,29 @@ TEST(WaylandE2e, RunsOnWaylandOpensMenuAndDialogAndExitsOnClose)
     EXPECT_GT(dialogFrame, popupGone);
     EXPECT_GT(dialogGone, dialogFrame);
     EXPECT_GT(Find(lines, "destroy", main, dialogGone), dialogGone);
+}
+
+TEST(WaylandE2e, FallsBackToX11OnACompositorWithoutASeat)
+{
+    support::ScratchFolder runtime("zanso-wayland");
+    ASSERT_TRUE(runtime.Ok());
+    ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
+    Weston weston;
+    std::string why;
+    if (!weston.Start(runtime.Path(), true, &why)) {
+        GTEST_SKIP() << "no headless weston to run on: " << why;
+    }
+    std::string trace = runtime.Path("trace");
+    int code =
+        RunProgram({"XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=" + std::string(SOCKET),
+                    "DISPLAY=" + weston.XDisplay(), "ZANSO_TRACE=" + trace, "ZANSO_SELFTEST=menu,close"});
+    EXPECT_EQ(code, 0);
+    std::vector<Line> lines = ReadTrace(trace);
+    ASSERT_FALSE(lines.empty()) << "no trace written";
+    EXPECT_EQ(lines[0].detail, "x11");
+    unsigned popup = Created(lines, "popup");
+    ASSERT_NE(popup, 0u) << "the Edit menu never opened";
+    EXPECT_GE(Find(lines, "destroy", popup), 0);
 }
 
 TEST(WaylandE2e, FallsBackToX11WhenTheWaylandDisplayIsNotThere)

@@ -10,6 +10,7 @@
 
 #include "sdl_native.h"
 #include "sdl_scale.h"
+#include "sdl_wayland.h"
 
 namespace backend {
 
@@ -83,12 +84,13 @@ void SetDesktopHints()
     // texture: a fraction of the memory and of the start-up time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A Wayland session is served by its own compositor first; X11 (its compatibility server
-    // or a separate one) is the fallback SDL tries when the Wayland driver cannot start.
+    // or a separate one) is the fallback SDL tries when the Wayland driver cannot start, and
+    // the only choice when the compositor offers no seat, on which SDL's driver would crash.
     // Only the desktop's own display servers: a console program must not take over the screen
     // through KMS when there is no desktop. A driver whose display is not named is not tried,
     // so it cannot add complaints of its own to ours. A user's SDL_VIDEODRIVER still wins.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool hasWayland = wayland != nullptr && *wayland != '\0';
+    bool hasWayland = wayland != nullptr && *wayland != '\0' && WaylandUsable(wayland);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland ? "wayland,x11" : "x11");
     // An editor must not keep the screen saver away nor turn off the compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
