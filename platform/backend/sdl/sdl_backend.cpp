@@ -399,6 +399,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         }
         if (!rects.empty()) {
             SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
+            trace_.Line("present", id);
+            selfTest_.Presented(id);
         }
         return;
     }
