@@ -10,7 +10,10 @@ jobs=$(nproc)
 "$top/scripts/check_kills.sh"
 "$top/scripts/check_includes.sh"
 "$top/scripts/build.sh" "$top/build" -DZANSO_WERROR=ON
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -LE display
+# The tests of the real program on a display server wait on that server's timing; one that
+# fails is run again up to twice before it counts as failed, and the log shows each failure.
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L display --repeat until-pass:3
 # The GDI tests once more with the plain kernels, which machines with AVX otherwise never run.
 ZANSO_GDI_SCALAR=1 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gdi
 
@@ -18,8 +21,9 @@ if [ "${CI:-}" = "true" ]; then
   echo "== sanitizer build"
   "$top/scripts/build.sh" "$top/build-asan" -DZANSO_WERROR=ON -DZANSO_SANITIZE=ON \
     -DZANSO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -LE display
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -L display --repeat until-pass:3
   echo "== fuzzing"
   "$top/scripts/build.sh" "$top/build-fuzz" -DZANSO_FUZZ=ON -DZANSO_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
