@@ -109,7 +109,11 @@ void DeflateBand(const uint32_t* rows, const uint32_t* above, size_t stride, int
     deflateEnd(&stream);
 }
 
-bool WriteWithIdat(const std::vector<uint8_t>& idat, int width, int height, std::vector<uint8_t>* out)
+// Writes the header of an 8-bit RGB picture into *out, then lets `body` write what follows it.
+// libpng reports errors by jumping back here, so `body` must hold nothing that needs a
+// destructor.
+template <class Body>
+bool WritePng(int width, int height, std::vector<uint8_t>* out, Body body)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -126,41 +130,33 @@ bool WriteWithIdat(const std::vector<uint8_t>& idat, int width, int height, std:
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (size_t at = 0; at < idat.size(); at += IDAT_CHUNK) {
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat.data() + at,
-                        std::min(IDAT_CHUNK, idat.size() - at));
-    }
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    body(png);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
+bool WriteWithIdat(const std::vector<uint8_t>& idat, int width, int height, std::vector<uint8_t>* out)
+{
+    return WritePng(width, height, out, [&](png_structp png) {
+        for (size_t at = 0; at < idat.size(); at += IDAT_CHUNK) {
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat.data() + at,
+                            std::min(IDAT_CHUNK, idat.size() - at));
+        }
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    });
+}
+
 bool LibpngRows(const uint32_t* pixels, int width, int height, size_t stride, std::vector<uint8_t>* out)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, out, AppendToVector, NoFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // The pixels go in as they are, blue first in memory with a fourth byte that libpng drops.
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < height; y++) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * stride));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return WritePng(width, height, out, [&](png_structp png) {
+        // The pixels go in as they are, blue first in memory with a fourth byte that libpng drops.
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        for (int y = 0; y < height; y++) {
+            png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * stride));
+        }
+        png_write_end(png, nullptr);
+    });
 }
 
 bool SaneSize(int width, int height)
