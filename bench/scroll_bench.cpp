@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_argument.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -171,24 +172,12 @@ private:
     Damage damage_ = 0;
 };
 
-bool IsExecutableFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "scroll_bench: usage: scroll_bench PATH_TO_ZANSO (%s)\n",
-                     argc < 2 ? "the program to measure is missing" : "no other argument or flag is taken");
-        return 2;
-    }
-    if (!IsExecutableFile(argv[1])) {
-        std::fprintf(stderr, "scroll_bench: %s is not an executable file\n", argv[1]);
-        return 2;
+    if (int refused = bench::CheckProgramArgument("scroll_bench", argc, argv)) {
+        return refused;
     }
     e2e::XSession session(WIDTH, HEIGHT);
     if (!session.Ok()) {

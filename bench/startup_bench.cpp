@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_argument.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
@@ -86,26 +87,12 @@ bool Measure(e2e::XSession& session, const std::string& program, const std::vect
     return shown;
 }
 
-bool IsExecutableFile(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Scripts hand every benchmark the flags of the Google Benchmark programs; this one takes
-    // only the program to measure, and says so in one line rather than taking a flag for it.
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "startup_bench: usage: startup_bench PATH_TO_ZANSO (%s)\n",
-                     argc < 2 ? "the program to measure is missing" : "no other argument or flag is taken");
-        return 2;
-    }
-    if (!IsExecutableFile(argv[1])) {
-        std::fprintf(stderr, "startup_bench: %s is not an executable file\n", argv[1]);
-        return 2;
+    if (int refused = bench::CheckProgramArgument("startup_bench", argc, argv)) {
+        return refused;
     }
     e2e::XSession session;
     if (!session.Ok()) {
