@@ -185,7 +185,6 @@ bool SdlBackend::Init(std::string* error)
         return false;
     }
     initialised_ = true;
-    scale_ = scale::ChooseFactor();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -195,8 +194,13 @@ bool SdlBackend::Init(std::string* error)
         // SDL's Wayland driver has no framebuffer of its own; the window surface is then a
         // texture of a renderer, which the hint above would forbid.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        // On an output the compositor scales, windows ask for buffers at the output's own
+        // density (SDL_WINDOW_ALLOW_HIGHDPI) and the renderer enlarges each frame into them by
+        // whole pixels, never blurring them as a filter would.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         wayland_ = true;
     }
+    scale_ = scale::ChooseFactor(wayland_);
     trace_.Line("driver", 0, current != nullptr ? current : "none");
     return true;
 }
@@ -240,6 +244,11 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
         return 0;
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (wayland_) {
+        // Window coordinates stay the compositor's logical ones, and the buffer follows the
+        // output's scale.
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    }
     switch (desc.kind) {
     case SurfaceKind::Normal:
         flags |= SDL_WINDOW_RESIZABLE;
@@ -370,9 +379,13 @@ void SdlBackend::SetIcon(SurfaceId id, const uint32_t* argb, int width, int heig
         return;
     }
     // SDL copies the pixels into the window's icon property, so the wrapper can go at once.
+    // This SDL's Wayland driver ignores the icon: a Wayland compositor shows the icon of the
+    // desktop entry named by the window's application id, which SDL takes from the program's
+    // file name ("zanso", as the installed entry zanso.desktop).
     if (SDL_Surface* icon = WrapArgb(argb, width, height)) {
         SDL_SetWindowIcon(surface->window, icon);
         SDL_FreeSurface(icon);
+        trace_.Line("icon", id, (std::to_string(width) + "x" + std::to_string(height)).c_str());
     }
 }
 
@@ -399,8 +412,7 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         }
         if (!rects.empty()) {
             SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
-            trace_.Line("present", id);
-            selfTest_.Presented(id);
+            TracePresent(id, *surface);
         }
         return;
     }
@@ -458,9 +470,25 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
     }
     if (!rects.empty()) {
         SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
-        trace_.Line("present", id);
-        selfTest_.Presented(id);
+        TracePresent(id, *surface);
     }
+}
+
+void SdlBackend::TracePresent(SurfaceId id, Surface& surface)
+{
+    if (trace_.Enabled()) {
+        // The size of the buffer the display shows, in its own pixels, whenever it changes:
+        // on a scaled Wayland output it is the window's size times the output's scale.
+        int width = 0, height = 0;
+        SDL_GetWindowSizeInPixels(surface.window, &width, &height);
+        if (width != surface.tracedWidth || height != surface.tracedHeight) {
+            surface.tracedWidth = width;
+            surface.tracedHeight = height;
+            trace_.Line("pixels", id, (std::to_string(width) + "x" + std::to_string(height)).c_str());
+        }
+        trace_.Line("present", id);
+    }
+    selfTest_.Presented(id);
 }
 
 uint32_t* SdlBackend::SurfaceMemory(SurfaceId id, int width, int height, int* stride)
@@ -555,6 +583,13 @@ void SdlBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX
     if (wanted != nullptr && wanted != currentCursor_) {
         SDL_SetCursor(wanted);
         currentCursor_ = wanted;
+        if (trace_.Enabled()) {
+            // The image as the seam gave it, in logical pixels: "arrow" or WxH+HOTX+HOTY.
+            std::string what = wanted == arrow_ ? std::string("arrow")
+                                                : std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                                      std::to_string(hotX) + "+" + std::to_string(hotY);
+            trace_.Line("cursor", 0, what.c_str());
+        }
     }
 }
 

@@ -62,6 +62,7 @@ private:
         bool popup = false;         // a menu or drop-down list, which never takes the keyboard
         // The window surface's pixels last handed out by SurfaceMemory, or null.
         const void* memory = nullptr;
+        int tracedWidth = 0, tracedHeight = 0;  // the buffer size the trace last told
     };
 
     struct CursorImage {
@@ -73,6 +74,7 @@ private:
     Surface* Find(SurfaceId id);
     SurfaceId FromWindowId(uint32_t windowId) const;
     void FreeCursors();
+    void TracePresent(SurfaceId id, Surface& surface);
 
     // Event translation (sdl_events.cpp).
     void Translate(const SDL_Event& sdl);
@@ -81,6 +83,7 @@ private:
     // The surface that keys named for an SDL window arrived on.
     SurfaceId KeyboardSurface(uint32_t windowId);
     void ReleaseModifiers(SurfaceId surface);
+    SurfaceId DropSurface(uint32_t windowId);
     void FinishDrop();
     int DisplayFd();
     bool PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable);

@@ -82,9 +82,23 @@ void SdlBackend::ReleaseModifiers(SurfaceId surface)
     heldModifiers_.clear();
 }
 
+SurfaceId SdlBackend::DropSurface(uint32_t windowId)
+{
+    if (SurfaceId id = FromWindowId(windowId)) {
+        return id;
+    }
+    // This SDL's Wayland driver names no window for a drop. The drop went where the pointer
+    // is, and while a drag is on the pointer belongs to it, so the window last under the
+    // pointer or else the one with the keyboard is taken.
+    SDL_Window* under = SDL_GetMouseFocus();
+    SurfaceId id = under != nullptr ? FromWindowId(SDL_GetWindowID(under)) : 0;
+    return id != 0 ? id : keyboardSurface_;
+}
+
 void SdlBackend::FinishDrop()
 {
     if (dropSurface_ != 0 && !dropFiles_.empty()) {
+        trace_.Line("drop", dropSurface_, std::to_string(dropFiles_.size()).c_str());
         Event drop;
         drop.type = Event::DropFiles;
         drop.surface = dropSurface_;
@@ -270,14 +284,14 @@ void SdlBackend::Translate(const SDL_Event& sdl)
         break;
     case SDL_DROPBEGIN:
         dropping_ = true;
-        dropSurface_ = FromWindowId(sdl.drop.windowID);
+        dropSurface_ = DropSurface(sdl.drop.windowID);
         dropFiles_.clear();
         return;
     case SDL_DROPFILE:
         if (sdl.drop.file != nullptr) {
             if (!dropping_) {
                 dropping_ = true;
-                dropSurface_ = FromWindowId(sdl.drop.windowID);
+                dropSurface_ = DropSurface(sdl.drop.windowID);
             }
             dropFiles_.emplace_back(sdl.drop.file);
             SDL_free(sdl.drop.file);

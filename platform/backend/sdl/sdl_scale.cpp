@@ -102,10 +102,13 @@ Cursor ScaleCursor(const uint32_t* argb, int width, int height, int hotX, int ho
     return cursor;
 }
 
-int ChooseFactor()
+int ChooseFactor(bool wayland)
 {
     if (int set = FactorFromSetting(std::getenv("ZANSO_SCALE"))) {
         return set;
+    }
+    if (wayland) {
+        return 1;
     }
     NativeDensity density = NativeX11Density();
     double dpi = XftDpi(density.resources);

@@ -45,7 +45,9 @@ struct Cursor {
 Cursor ScaleCursor(const uint32_t* argb, int width, int height, int hotX, int hotY, int factor);
 
 // The factor for this session: ZANSO_SCALE when it is valid, else the density of the X
-// display (Xft.dpi, or the screen's physical size), else 1.
-int ChooseFactor();
+// display (Xft.dpi, or the screen's physical size), else 1. On Wayland the compositor scales
+// windows to its outputs itself, so only ZANSO_SCALE applies there; an X server beside it
+// (for programs of the older display) tells nothing about the Wayland outputs.
+int ChooseFactor(bool wayland);
 
 }  // namespace backend::scale
