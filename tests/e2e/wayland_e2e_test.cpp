@@ -1,14 +1,27 @@
-// The real program on the Wayland driver: a weston of its own in a private runtime folder, the
-// program driven by its self-test script, and the trace it writes read back for the surfaces
-// of the menu and the dialog. Also the fallback to X11 when the Wayland display cannot be used.
+// The real program on the Wayland driver under a headless weston of its own, in a private
+// runtime folder: a module of the test's gives the compositor a seat whose keyboard and pointer
+// the test drives, and tells what the compositor sees of the program's windows and cursor. The
+// program opens the Edit menu and the size dialog from compositor keys, shows its cursors,
+// takes a file dragged from another client, fills a scale-2 output with whole pixels and exits
+// 0 when the compositor closes its window. Also the fallback to X11 when the Wayland display
+// has no seat or is not there.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "png/png_codec.h"
 #include "tests/support/processes.h"
 #include "tests/support/scratch.h"
 #include "tests/support/xvfb.h"
@@ -59,10 +72,138 @@ unsigned Created(const std::vector<Line>& lines, const std::string& kind)
     return 0;
 }
 
-// A compositor of the test's own. The SDL of this system fails to start its Wayland driver on
-// a compositor without a seat, and weston's headless back end offers none, so weston runs
-// nested on a private X server, which gives it a keyboard and a pointer; the program is shown
-// only the Wayland socket.
+// Waits up to the time for the condition, looking every 20 ms.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// Key codes of the compositor's input (evdev).
+constexpr int KEY_ESCAPE = 1, KEY_LETTER_E = 18, KEY_LETTER_Z = 44, KEY_ALT = 56;
+
+// A window as the compositor sees it: its place and size in the desktop's logical pixels.
+struct Window {
+    int x = 0, y = 0, width = 0, height = 0, bufferScale = 0;
+    std::string appId, title;
+};
+
+// The test's line to the compositor's module (tests/support/weston/weston_control.c).
+class Control {
+public:
+    ~Control()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+
+    bool Connect(const std::string& path)
+    {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path) {
+            return false;
+        }
+        std::strcpy(address.sun_path, path.c_str());
+        return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    // Sends the command and returns the lines of its answer before "ok"; fails the test on
+    // an error or a lost line.
+    std::vector<std::string> Run(const std::string& command)
+    {
+        std::string line = command + "\n";
+        std::vector<std::string> lines;
+        if (write(fd_, line.data(), line.size()) != (ssize_t)line.size()) {
+            ADD_FAILURE() << "the compositor's module took no command";
+            return lines;
+        }
+        for (;;) {
+            std::string answer;
+            if (!ReadLine(&answer)) {
+                ADD_FAILURE() << "the compositor's module did not answer " << command;
+                return lines;
+            }
+            if (answer == "ok") {
+                return lines;
+            }
+            if (answer.rfind("error", 0) == 0) {
+                ADD_FAILURE() << command << ": " << answer;
+                return lines;
+            }
+            lines.push_back(answer);
+        }
+    }
+
+    void Key(int code)
+    {
+        Run("key " + std::to_string(code) + " down"), Run("key " + std::to_string(code) + " up");
+    }
+    void Chord(int modifier, int code)
+    {
+        Run("key " + std::to_string(modifier) + " down");
+        Key(code);
+        Run("key " + std::to_string(modifier) + " up");
+    }
+    void Move(int x, int y) { Run("move " + std::to_string(x) + " " + std::to_string(y)); }
+
+    std::vector<Window> Windows()
+    {
+        std::vector<Window> windows;
+        for (const std::string& line : Run("windows")) {
+            std::istringstream in(line);
+            std::string word;
+            Window w;
+            in >> word >> w.x >> w.y >> w.width >> w.height >> w.bufferScale >> w.appId;
+            std::getline(in >> std::ws, w.title);
+            windows.push_back(w);
+        }
+        return windows;
+    }
+
+    // The first window of the application whose title holds the text.
+    bool FindWindow(const std::string& appId, const std::string& title, Window* found)
+    {
+        for (const Window& w : Windows()) {
+            if (w.appId == appId && w.title.find(title) != std::string::npos) {
+                *found = w;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool ReadLine(std::string* line)
+    {
+        line->clear();
+        char c;
+        while (read(fd_, &c, 1) == 1) {
+            if (c == '\n') {
+                return true;
+            }
+            *line += c;
+        }
+        return false;
+    }
+
+    int fd_ = -1;
+};
+
+struct WestonOptions {
+    bool withSeat = true;  // load the module that gives the compositor a seat
+    int scale = 1;
+};
+
+// A headless weston of the test's own; with the seat module unless told otherwise. The X
+// server beside it is there for the program to fall back to.
 class Weston {
 public:
     ~Weston()
@@ -72,96 +213,387 @@ public:
         }
     }
 
-    // Nested on its own X server, or headless (no seat) when `headless` is set; the X server
-    // is started either way, for the program to fall back to.
-    bool Start(const std::string& runtime, bool headless, std::string* why)
+    bool Start(const std::string& runtime, const WestonOptions& options, std::string* why)
     {
+#ifndef WESTON_CONTROL_MODULE
+        if (options.withSeat) {
+            *why = "the weston module was not built (libweston's development files are missing)";
+            return false;
+        }
+#endif
         if (!xvfb_.Start(1024, 768, why)) {
             return false;
         }
+        std::vector<std::string> args = {"XDG_RUNTIME_DIR=" + runtime, "weston",
+                                         "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                                         "--socket=" + std::string(SOCKET), "--width=1280", "--height=960",
+                                         "--scale=" + std::to_string(options.scale), "--idle-time=0",
+                                         // For weston-screenshooter alone.
+                                         "--debug"};
+        std::string control = runtime + "/control";
+#ifdef WESTON_CONTROL_MODULE
+        if (options.withSeat) {
+            args.insert(args.begin(), "ZANSO_WESTON_CONTROL=" + control);
+            args.push_back("--modules=" WESTON_CONTROL_MODULE);
+        }
+#endif
         std::string error;
-        pid_ = support::Spawn(
-            "env",
-            {"XDG_RUNTIME_DIR=" + runtime, "weston",
-             headless ? "--backend=headless-backend.so" : "--backend=x11-backend.so", "--no-config",
-             "--socket=" + std::string(SOCKET), "--width=1024", "--height=768", "--idle-time=0"},
-            &error, support::SpawnOptions{true, true});
+        pid_ = support::Spawn("env", args, &error, support::SpawnOptions{true, true});
         if (pid_ < 0) {
             *why = "weston cannot be started: " + error;
             return false;
         }
         std::string socket = runtime + "/" + SOCKET;
-        for (int waited = 0; waited < 10000; waited += 50) {
-            struct stat info;
-            if (stat(socket.c_str(), &info) == 0) {
-                return true;
-            }
-            usleep(50 * 1000);
+        struct stat info;
+        if (!WaitFor([&] { return stat(socket.c_str(), &info) == 0; })) {
+            *why = "weston did not open its socket within 10 s (is it installed?)";
+            return false;
         }
-        *why = "weston did not open its socket within 10 s (is it installed with its X11 back end?)";
-        return false;
+        if (options.withSeat && !control_.Connect(control)) {
+            *why = "weston's test module did not listen on " + control;
+            return false;
+        }
+        return true;
     }
 
-    const std::string& XDisplay() const { return xvfb_.Display(); }
+    const std::string& XDisplay() const
+    {
+        return xvfb_.Display();
+    }
+    Control& Input()
+    {
+        return control_;
+    }
 
 private:
     support::Xvfb xvfb_;
     pid_t pid_ = -1;
+    Control control_;
 };
 
-int RunProgram(const std::vector<std::string>& environment)
-{
-    std::vector<std::string> args = environment;
-    args.push_back(ZANSO_BINARY);
-    std::string error;
-    pid_t pid = support::Spawn("env", args, &error, support::SpawnOptions{true, true});
-    if (pid < 0) {
-        ADD_FAILURE() << error;
-        return -1;
+// A program run through env: the variables to set or unset, the program and its arguments.
+class Program {
+public:
+    ~Program()
+    {
+        if (pid_ > 0) {
+            support::Stop(pid_, 3000);
+        }
     }
-    return support::WaitExit(pid, 60000);
+
+    bool Start(const std::vector<std::string>& args)
+    {
+        std::string error;
+        pid_ = support::Spawn("env", args, &error, support::SpawnOptions{true, true});
+        if (pid_ < 0) {
+            ADD_FAILURE() << error;
+        }
+        return pid_ > 0;
+    }
+
+    int Wait(int timeoutMs = 60000)
+    {
+        int code = support::WaitExit(pid_, timeoutMs);
+        pid_ = -1;
+        return code;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+int RunProgram(std::vector<std::string> environment)
+{
+    environment.push_back(ZANSO_BINARY);
+    Program program;
+    return program.Start(environment) ? program.Wait() : -1;
 }
 
-TEST(WaylandE2e, RunsOnWaylandOpensMenuAndDialogAndExitsOnClose)
+// The names in a folder.
+std::vector<std::string> FolderNames(const std::string& path)
 {
-    support::ScratchFolder runtime("zanso-wayland");
-    ASSERT_TRUE(runtime.Ok());
-    ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
-    Weston weston;
-    std::string why;
-    if (!weston.Start(runtime.Path(), false, &why)) {
-        GTEST_SKIP() << "no weston to run on: " << why;
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            names.push_back(entry->d_name);
+        }
+        closedir(folder);
     }
-    std::string trace = runtime.Path("trace");
-    int code = RunProgram({"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime.Path(),
-                           "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace,
-                           "ZANSO_SELFTEST=menu,dialog,close"});
-    EXPECT_EQ(code, 0);
+    return names;
+}
 
-    std::vector<Line> lines = ReadTrace(trace);
-    ASSERT_FALSE(lines.empty()) << "no trace written";
-    EXPECT_EQ(lines[0].what, "driver");
-    EXPECT_EQ(lines[0].detail, "wayland");
+// The program on a weston of the test's, with its trace.
+class WaylandProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime_.Ok());
+        ASSERT_EQ(chmod(runtime_.Path().c_str(), 0700), 0);
+    }
 
-    unsigned main = Created(lines, "normal");
-    unsigned popup = Created(lines, "popup");
-    unsigned dialog = Created(lines, "dialog");
-    ASSERT_NE(main, 0u);
-    ASSERT_NE(popup, 0u) << "the Edit menu never opened";
-    ASSERT_NE(dialog, 0u) << "the dialog never opened";
-    int firstFrame = Find(lines, "present", main);
-    ASSERT_GE(firstFrame, 0) << "the main window never presented a frame";
-    // The menu opens after the first frame, shows a frame of its own and goes; the dialog
-    // then does the same, and the main window goes last.
-    int popupFrame = Find(lines, "present", popup, firstFrame);
-    int popupGone = Find(lines, "destroy", popup, popupFrame);
-    EXPECT_GE(popupFrame, 0);
-    EXPECT_GT(popupGone, popupFrame);
-    int dialogFrame = Find(lines, "present", dialog, popupGone);
-    int dialogGone = Find(lines, "destroy", dialog, dialogFrame);
-    EXPECT_GT(dialogFrame, popupGone);
-    EXPECT_GT(dialogGone, dialogFrame);
-    EXPECT_GT(Find(lines, "destroy", main, dialogGone), dialogGone);
+    // Starts weston and the program and waits for the main window's first frame.
+    void Launch(const WestonOptions& options)
+    {
+        std::string why;
+        if (!weston_.Start(runtime_.Path(), options, &why)) {
+            GTEST_SKIP() << "no weston to run on: " << why;
+        }
+        trace_ = runtime_.Path("trace");
+        ASSERT_TRUE(program_.Start({"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                                    "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace_,
+                                    ZANSO_BINARY}));
+        ASSERT_TRUE(WaitFor([&] { return Trace(); })) << "no trace written";
+        ASSERT_EQ(lines_[0].detail, "wayland");
+        main_ = Created(lines_, "normal");
+        ASSERT_TRUE(WaitFor([&] { return Trace() && main_ != 0 && Find(lines_, "present", main_) >= 0; }))
+            << "the main window never presented a frame";
+        ASSERT_TRUE(WaitFor([&] { return Input().FindWindow("zanso", "Zanso", &window_); }))
+            << "the compositor shows no window of the program";
+    }
+
+    // Reads the trace again; true when it has lines.
+    bool Trace()
+    {
+        lines_ = ReadTrace(trace_);
+        if (main_ == 0) {
+            main_ = Created(lines_, "normal");
+        }
+        return !lines_.empty();
+    }
+
+    // Waits for a line of the trace from `from` on; its index, or -1.
+    int AwaitLine(const std::string& what, unsigned id, int from = 0)
+    {
+        int at = -1;
+        WaitFor([&] {
+            Trace();
+            at = Find(lines_, what, id, from);
+            return at >= 0;
+        });
+        return at;
+    }
+
+    // The last cursor the trace tells of.
+    std::string LastCursor()
+    {
+        Trace();
+        std::string last;
+        for (const Line& line : lines_) {
+            if (line.what == "cursor") {
+                last = line.detail;
+            }
+        }
+        return last;
+    }
+
+    Control& Input() { return weston_.Input(); }
+
+    // This weston gives the keyboard to nobody when a window of the program's own (a menu or
+    // dialog, a toplevel with the main window as parent) goes away, so the user clicks the
+    // main window again: on the empty end of its menu bar, where a click does nothing.
+    void Refocus()
+    {
+        Input().Move(window_.x + window_.width - 10, window_.y + 8);
+        Input().Run("button down");
+        Input().Run("button up");
+    }
+
+    support::ScratchFolder runtime_{"zanso-wayland"};
+    Weston weston_;
+    Program program_;
+    std::string trace_;
+    std::vector<Line> lines_;
+    unsigned main_ = 0;
+    Window window_;
+};
+
+TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompositorClosesIt)
+{
+    Launch({});
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    // The compositor finds the program's desktop entry, and so its icon, by the application id.
+    EXPECT_EQ(window_.appId, "zanso");
+
+    // Alt+E opens the Edit menu, Escape closes it.
+    Input().Chord(KEY_ALT, KEY_LETTER_E);
+    unsigned popup = 0;
+    ASSERT_TRUE(WaitFor([&] { return Trace() && (popup = Created(lines_, "popup")) != 0; }))
+        << "the Edit menu never opened";
+    int popupFrame = AwaitLine("present", popup);
+    ASSERT_GE(popupFrame, 0);
+    Input().Key(KEY_ESCAPE);
+    int popupGone = AwaitLine("destroy", popup, popupFrame);
+    ASSERT_GT(popupGone, popupFrame) << "the Edit menu did not close";
+    Refocus();
+
+    // Alt+E, Z opens the size dialog, Escape cancels it.
+    Input().Chord(KEY_ALT, KEY_LETTER_E);
+    unsigned second = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        Trace();
+        for (const Line& line : lines_) {
+            if (line.what == "create" && line.detail == "popup" && line.id != popup) {
+                second = line.id;
+            }
+        }
+        return second != 0 && Find(lines_, "present", second) >= 0;
+    })) << "the Edit menu did not open again";
+    Input().Key(KEY_LETTER_Z);
+    unsigned dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return Trace() && (dialog = Created(lines_, "dialog")) != 0; }))
+        << "the size dialog never opened";
+    int dialogFrame = AwaitLine("present", dialog);
+    ASSERT_GE(dialogFrame, 0);
+    Input().Key(KEY_ESCAPE);
+    int dialogGone = AwaitLine("destroy", dialog, dialogFrame);
+    ASSERT_GT(dialogGone, dialogFrame) << "the size dialog did not close";
+    Refocus();
+
+    // Over the map the edit mode's cursor, over the menu bar the arrow; the compositor shows
+    // the image the program gave, with its hotspot.
+    Input().Move(window_.x + 60, window_.y + 200);
+    ASSERT_TRUE(WaitFor([&] { return LastCursor() != "" && LastCursor() != "arrow"; }))
+        << "no cursor of the edit mode over the map";
+    std::string editCursor = LastCursor();
+    std::vector<std::string> shown;
+    ASSERT_TRUE(WaitFor([&] {
+        shown = Input().Run("cursor");
+        int w = 0, h = 0, hx = 0, hy = 0;
+        return shown.size() == 1 &&
+               std::sscanf(shown[0].c_str(), "cursor %d %d %d %d", &w, &h, &hx, &hy) == 4 &&
+               editCursor == std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(hx) + "+" +
+                                 std::to_string(hy);
+    })) << "the program set "
+        << editCursor << ", the compositor shows " << (shown.empty() ? "" : shown[0]);
+    Input().Move(window_.x + 30, window_.y + 8);
+    EXPECT_TRUE(WaitFor([&] { return LastCursor() == "arrow"; })) << LastCursor();
+
+    // A click paints a cell: the map has changed, and closing asks nothing all the same.
+    Input().Move(window_.x + 60, window_.y + 200);
+    Input().Run("button down");
+    Input().Run("button up");
+    Trace();
+    int beforeClose = (int)lines_.size();
+    Input().Run("close Zanso");
+    EXPECT_EQ(program_.Wait(), 0);
+    Trace();
+    EXPECT_GE(Find(lines_, "destroy", main_, beforeClose), 0);
+    for (int i = beforeClose; i < (int)lines_.size(); ++i) {
+        EXPECT_NE(lines_[i].what, "create") << "a window opened on closing: " << lines_[i].detail;
+    }
+}
+
+TEST_F(WaylandProgram, OpensAFileDraggedFromAnotherClient)
+{
+#ifndef DRAG_SOURCE
+    GTEST_SKIP() << "the drag source client was not built (the Wayland client files are missing)";
+#else
+    Launch({});
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    std::vector<unsigned char> map = {'Z', 'A', 'N', 'S', 'O', 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+    std::string path = runtime_.Path("dropped.map");
+    ASSERT_TRUE(support::PutFile(path, std::string(map.begin(), map.end())));
+    Program source;
+    ASSERT_TRUE(source.Start({"XDG_RUNTIME_DIR=" + runtime_.Path(), "WAYLAND_DISPLAY=" + std::string(SOCKET),
+                              DRAG_SOURCE, "file://" + path}));
+    Window from;
+    ASSERT_TRUE(WaitFor([&] { return Input().FindWindow("zanso-drag-source", "drag source", &from); }))
+        << "the drag source never showed";
+    Input().Move(from.x + from.width / 2, from.y + from.height / 2);
+    Input().Run("button down");
+    for (int step = 1; step <= 4; ++step) {
+        Input().Move(from.x + (window_.x + 100 - from.x) * step / 4,
+                     from.y + (window_.y + 200 - from.y) * step / 4);
+    }
+    // The program accepts the offer when the drag enters; a button let go before that would
+    // drop on a window that has not said it takes files.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Input().Run("button up");
+    EXPECT_GE(AwaitLine("drop", main_), 0) << "the program saw no drop";
+    Window after;
+    EXPECT_TRUE(WaitFor([&] { return Input().FindWindow("zanso", "dropped.map", &after); }))
+        << "the dropped map was not opened";
+    Input().Run("close Zanso");
+    EXPECT_EQ(program_.Wait(), 0);
+#endif
+}
+
+TEST_F(WaylandProgram, FillsAScaleTwoOutputWithWholePixels)
+{
+    Launch({true, 2});
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    EXPECT_EQ(window_.bufferScale, 2);
+    // The buffer has the output's pixels: twice the window's logical size.
+    std::string expected = std::to_string(window_.width * 2) + "x" + std::to_string(window_.height * 2);
+    bool found = false;
+    for (const Line& line : lines_) {
+        found = found || (line.what == "pixels" && line.id == main_ && line.detail == expected);
+    }
+    EXPECT_TRUE(found) << "no buffer of " << expected;
+
+    // The compositor's own screenshot shows every logical pixel of the window as a 2 × 2 block.
+    // It is taken again until the compositor has drawn the window: a picture of one colour
+    // would pass the block test as well.
+    std::string bytes;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    int x0 = window_.x * 2, y0 = window_.y * 2;
+    auto differing = [&] {
+        int count = 0;
+        uint32_t first = pixels[(size_t)y0 * width + x0];
+        for (int y = y0; y < y0 + window_.height * 2; ++y) {
+            for (int x = x0; x < x0 + window_.width * 2; ++x) {
+                count += pixels[(size_t)y * width + x] != first;
+            }
+        }
+        return count;
+    };
+    bool drawn = WaitFor([&] {
+        for (const std::string& name : FolderNames(runtime_.Path())) {
+            if (name.rfind("wayland-screenshot", 0) == 0) {
+                unlink(runtime_.Path(name).c_str());
+            }
+        }
+        Program shooter;
+        if (!shooter.Start({"-C", runtime_.Path(), "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                            "WAYLAND_DISPLAY=" + std::string(SOCKET), "weston-screenshooter"}) ||
+            shooter.Wait(20000) != 0) {
+            return false;
+        }
+        for (const std::string& name : FolderNames(runtime_.Path())) {
+            if (name.rfind("wayland-screenshot", 0) == 0) {
+                bytes = support::GetFile(runtime_.Path(name));
+            }
+        }
+        return pngcodec::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pixels, &width,
+                                &height) &&
+               x0 + window_.width * 2 <= width && y0 + window_.height * 2 <= height &&
+               differing() > window_.width * window_.height / 4;
+    });
+    ASSERT_TRUE(drawn) << "no screenshot shows the window (" << width << " x " << height << ")";
+    int blocks = 0, broken = 0;
+    for (int y = y0; y < y0 + window_.height * 2; y += 2) {
+        for (int x = x0; x < x0 + window_.width * 2; x += 2) {
+            uint32_t p = pixels[(size_t)y * width + x];
+            blocks++;
+            if (pixels[(size_t)y * width + x + 1] != p || pixels[(size_t)(y + 1) * width + x] != p ||
+                pixels[(size_t)(y + 1) * width + x + 1] != p) {
+                broken++;
+            }
+        }
+    }
+    EXPECT_EQ(broken, 0) << "of " << blocks << " blocks";
+    if (const char* keep = std::getenv("ZANSO_KEEP_SHOT")) {
+        support::PutFile(keep, bytes);
+    }
+    Input().Run("close Zanso");
+    EXPECT_EQ(program_.Wait(), 0);
 }
 
 TEST(WaylandE2e, FallsBackToX11OnACompositorWithoutASeat)
@@ -171,7 +603,7 @@ TEST(WaylandE2e, FallsBackToX11OnACompositorWithoutASeat)
     ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
     Weston weston;
     std::string why;
-    if (!weston.Start(runtime.Path(), true, &why)) {
+    if (!weston.Start(runtime.Path(), WestonOptions{false, 1}, &why)) {
         GTEST_SKIP() << "no headless weston to run on: " << why;
     }
     std::string trace = runtime.Path("trace");

@@ -292,6 +292,7 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     surface.x = desc.x;
     surface.y = desc.y;
     surface.popup = desc.kind == SurfaceKind::Popup;
+    surface.owner = owner != nullptr ? desc.owner : 0;
     byWindowId_[SDL_GetWindowID(window)] = id;
     const char* kindNames[] = {"normal", "dialog", "popup"};
     trace_.Line("create", id, kindNames[static_cast<int>(desc.kind)]);
@@ -358,6 +359,14 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
         SDL_ShowWindow(surface->window);
     } else {
         SDL_HideWindow(surface->window);
+    }
+    if (show && wayland_) {
+        // This SDL's Wayland driver makes the toplevel only when the window is shown, and
+        // drops a parent named before; named now, the compositor keeps the window with its
+        // owner and gives the owner the keyboard back when the window goes.
+        if (Surface* owner = Find(surface->owner)) {
+            SDL_SetWindowModalFor(surface->window, owner->window);
+        }
     }
     trace_.Line(show ? "show" : "hide", id);
     selfTest_.Shown(id, show);

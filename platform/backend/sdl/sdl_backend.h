@@ -60,6 +60,7 @@ private:
         int width = 0, height = 0;  // the size last requested or reported
         int x = 0, y = 0;           // the position last requested or reported
         bool popup = false;         // a menu or drop-down list, which never takes the keyboard
+        SurfaceId owner = 0;        // the window a dialog or popup belongs to, or 0
         // The window surface's pixels last handed out by SurfaceMemory, or null.
         const void* memory = nullptr;
         int tracedWidth = 0, tracedHeight = 0;  // the buffer size the trace last told
