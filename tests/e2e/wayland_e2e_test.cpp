@@ -373,6 +373,23 @@ protected:
         return at;
     }
 
+    // Waits for a surface of the kind, newer than `after`, to show a frame; its id, or 0.
+    unsigned AwaitShown(const std::string& kind, unsigned after = 0)
+    {
+        unsigned shown = 0;
+        WaitFor([&] {
+            Trace();
+            for (const Line& line : lines_) {
+                if (line.what == "create" && line.detail == kind && line.id > after &&
+                    Find(lines_, "present", line.id) >= 0) {
+                    shown = line.id;
+                }
+            }
+            return shown != 0;
+        });
+        return shown;
+    }
+
     // The last cursor the trace tells of.
     std::string LastCursor()
     {
@@ -418,11 +435,9 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
 
     // Alt+E opens the Edit menu, Escape closes it.
     Input().Chord(KEY_ALT, KEY_LETTER_E);
-    unsigned popup = 0;
-    ASSERT_TRUE(WaitFor([&] { return Trace() && (popup = Created(lines_, "popup")) != 0; }))
-        << "the Edit menu never opened";
-    int popupFrame = AwaitLine("present", popup);
-    ASSERT_GE(popupFrame, 0);
+    unsigned popup = AwaitShown("popup");
+    ASSERT_NE(popup, 0u) << "the Edit menu never opened";
+    int popupFrame = Find(lines_, "present", popup);
     Input().Key(KEY_ESCAPE);
     int popupGone = AwaitLine("destroy", popup, popupFrame);
     ASSERT_GT(popupGone, popupFrame) << "the Edit menu did not close";
@@ -430,22 +445,11 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
 
     // Alt+E, Z opens the size dialog, Escape cancels it.
     Input().Chord(KEY_ALT, KEY_LETTER_E);
-    unsigned second = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        Trace();
-        for (const Line& line : lines_) {
-            if (line.what == "create" && line.detail == "popup" && line.id != popup) {
-                second = line.id;
-            }
-        }
-        return second != 0 && Find(lines_, "present", second) >= 0;
-    })) << "the Edit menu did not open again";
+    ASSERT_NE(AwaitShown("popup", popup), 0u) << "the Edit menu did not open again";
     Input().Key(KEY_LETTER_Z);
-    unsigned dialog = 0;
-    ASSERT_TRUE(WaitFor([&] { return Trace() && (dialog = Created(lines_, "dialog")) != 0; }))
-        << "the size dialog never opened";
-    int dialogFrame = AwaitLine("present", dialog);
-    ASSERT_GE(dialogFrame, 0);
+    unsigned dialog = AwaitShown("dialog");
+    ASSERT_NE(dialog, 0u) << "the size dialog never opened";
+    int dialogFrame = Find(lines_, "present", dialog);
     Input().Key(KEY_ESCAPE);
     int dialogGone = AwaitLine("destroy", dialog, dialogFrame);
     ASSERT_GT(dialogGone, dialogFrame) << "the size dialog did not close";
