@@ -1,21 +1,20 @@
 // GetOpenFileNameA and GetSaveFileNameA: a modal dialog of our own over the owner, listing
 // the current folder's folders and then the files that match the chosen filter, each group
-// sorted. The chosen path goes back whole or not at all: a path longer than the caller's
-// buffer is refused with a message and the dialog stays open.
+// sorted, filled while the dialog is already open. The chosen path goes back whole or not at
+// all: a path longer than the caller's buffer is refused with a message and the dialog stays
+// open.
 #include <commdlg.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/kernel/paths_internal.h"
+#include "folder_listing_internal.h"
 #include "platform/user/controls_internal.h"
 
 namespace {
@@ -45,6 +44,11 @@ struct Session {
     std::string folder;
     std::vector<Filter> filters;
     int filter = 0;
+    // The folder's names read so far, sorted as the list shows them, and the reading that
+    // goes on while the folder has more.
+    std::vector<comdlg::ListedName> folders;
+    std::vector<comdlg::ListedName> files;
+    std::unique_ptr<comdlg::FolderListing> listing;
 };
 
 std::map<HWND, Session*>& Sessions()
@@ -86,13 +90,6 @@ std::vector<Filter> ParseFilters(LPCSTR spec)
         filters.push_back(std::move(f));
     }
     return filters;
-}
-
-// Letters compared without case. "*.*" matches every name, with a dot or without, as
-// users expect of it.
-bool Matches(std::string_view pattern, std::string_view name)
-{
-    return pattern == "*.*" || pattern == "*" || kernel::MatchesWildcard(pattern, name, true);
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -156,107 +153,143 @@ std::string StartFolder(const OPENFILENAMEA& ofn)
     return "/";
 }
 
-// A name with its letters folded once, so that sorting compares bytes alone.
-struct Listed {
-    std::string key;
-    std::string name;
+// The list shows what has been read of the folder so far, in order; the rest is read in
+// slices paced by a timer, so that painting and the user's input come between them and a
+// dialog on a folder of many thousands of names shows before the folder is read to its end.
+// The first slice holds a screenful of names many times over.
+constexpr size_t FIRST_SLICE_BYTES = 8 * 1024;
+constexpr size_t NEXT_SLICE_BYTES = 256 * 1024;
+constexpr UINT_PTR FILL_TIMER = 1;
+constexpr UINT FILL_INTERVAL_MS = 10;
+
+const std::vector<std::string>& Patterns(const Session& s)
+{
+    static const std::vector<std::string> none;
+    return s.filter < static_cast<int>(s.filters.size()) ? s.filters[static_cast<size_t>(s.filter)].patterns
+                                                         : none;
+}
+
+int UpEntries(const Session& s)
+{
+    return s.folder != "/" ? 1 : 0;
+}
+
+// What an entry of the list stands for, copied out so that it outlives a merge.
+struct Shown {
+    LPARAM kind = ENTRY_UP;
+    comdlg::ListedName name;
 };
 
-// Sorts by position rather than moving the names about, which for a folder of many
-// thousands of names is most of the cost of sorting them.
-void SortNames(std::vector<Listed>* names)
+bool ShownAt(const Session& s, int index, Shown* out)
 {
-    std::vector<uint32_t> order(names->size());
-    for (uint32_t i = 0; i < order.size(); i++) {
-        order[i] = i;
-    }
-    const std::vector<Listed>& n = *names;
-    std::sort(order.begin(), order.end(), [&n](uint32_t a, uint32_t b) {
-        int byKey = n[a].key.compare(n[b].key);
-        return byKey != 0 ? byKey < 0 : n[a].name < n[b].name;
-    });
-    std::vector<Listed> sorted;
-    sorted.reserve(n.size());
-    for (uint32_t i : order) {
-        sorted.push_back(std::move((*names)[i]));
-    }
-    names->swap(sorted);
-}
-
-Listed MakeListed(std::string name)
-{
-    Listed l;
-    l.key = name;
-    for (char& c : l.key) {
-        c = kernel::FoldAscii(c);
-    }
-    l.name = std::move(name);
-    return l;
-}
-
-// Whether a folder entry is itself a folder: the listing's own type where the file system
-// gives one, and otherwise (or for a link, which counts as what it names) the file itself.
-bool EntryIsFolder(DIR* listing, const dirent* entry)
-{
-    if (entry->d_type == DT_DIR) {
-        return true;
-    }
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+    int up = UpEntries(s);
+    int folders = static_cast<int>(s.folders.size());
+    if (index < 0) {
         return false;
     }
-    struct stat status;
-    return fstatat(dirfd(listing), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    if (index < up) {
+        *out = Shown{ENTRY_UP, {}};
+    } else if (index < up + folders) {
+        *out = Shown{ENTRY_FOLDER, s.folders[static_cast<size_t>(index - up)]};
+    } else if (index < up + folders + static_cast<int>(s.files.size())) {
+        *out = Shown{ENTRY_FILE, s.files[static_cast<size_t>(index - up - folders)]};
+    } else {
+        return false;
+    }
+    return true;
 }
 
-// The folder is read straight from the system here rather than through FindFirstFileA: that
-// call looks at every file's attributes, which a listing of many thousands of names does not
-// need, and the folder's own entry types already tell folders from files.
+int IndexOf(const Session& s, const Shown& shown)
+{
+    if (shown.kind == ENTRY_UP) {
+        return 0;
+    }
+    const std::vector<comdlg::ListedName>& names = shown.kind == ENTRY_FOLDER ? s.folders : s.files;
+    auto at = std::lower_bound(names.begin(), names.end(), shown.name, comdlg::ListedBefore);
+    int offset = UpEntries(s) + (shown.kind == ENTRY_FILE ? static_cast<int>(s.folders.size()) : 0);
+    return offset + static_cast<int>(at - names.begin());
+}
+
+// Merges what has been read into the list. The entry the user selected stays selected and,
+// while it is in view, on its row; otherwise the entry at the top stays there, so that what
+// the user looks at does not move while the rest of the folder comes in.
+void Publish(HWND dialog, Session& s, bool fresh)
+{
+    HWND list = GetDlgItem(dialog, IDC_LIST);
+    Shown selected, top;
+    bool hasSelection = false, hasTop = false;
+    int selectedRow = -1;
+    if (!fresh) {
+        int at = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        int first = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        RECT r;
+        GetClientRect(list, &r);
+        int rows = static_cast<int>(r.bottom - r.top) /
+                   std::max<int>(1, static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)));
+        hasSelection = ShownAt(s, at, &selected);
+        if (hasSelection && at >= first && at < first + rows) {
+            selectedRow = at - first;
+        }
+        hasTop = first > 0 && ShownAt(s, first, &top);
+    }
+    comdlg::SortNames(&s.listing->folders);
+    comdlg::SortNames(&s.listing->files);
+    comdlg::MergeNames(&s.folders, &s.listing->folders);
+    comdlg::MergeNames(&s.files, &s.listing->files);
+
+    std::vector<user::ListEntry> entries;
+    entries.reserve(static_cast<size_t>(UpEntries(s)) + s.folders.size() + s.files.size());
+    if (UpEntries(s) != 0) {
+        entries.push_back(user::ListEntry{UP_TEXT, ENTRY_UP});
+    }
+    for (const comdlg::ListedName& f : s.folders) {
+        entries.push_back(user::ListEntry{"[" + f.name + "]", ENTRY_FOLDER});
+    }
+    for (const comdlg::ListedName& f : s.files) {
+        entries.push_back(user::ListEntry{f.name, ENTRY_FILE});
+    }
+    int selection = hasSelection ? IndexOf(s, selected) : -1;
+    int firstShown = selectedRow >= 0 ? selection - selectedRow : hasTop ? IndexOf(s, top) : 0;
+    user::SetListEntries(list, std::move(entries), selection, firstShown);
+}
+
+// Starts listing the session's folder afresh: the first slice is shown at once and the rest
+// follows from the timer.
 void Fill(HWND dialog, Session& s)
 {
-    std::vector<Listed> folders, files;
-    const std::vector<std::string> none;
-    const std::vector<std::string>& patterns = s.filter < static_cast<int>(s.filters.size())
-                                                   ? s.filters[static_cast<size_t>(s.filter)].patterns
-                                                   : none;
-    if (DIR* listing = opendir(s.folder.c_str())) {
-        while (const dirent* entry = readdir(listing)) {
-            std::string_view name = entry->d_name;
-            // Names that start with a dot are hidden by the desktop's convention.
-            if (name.empty() || name[0] == '.') {
-                continue;
-            }
-            if (EntryIsFolder(listing, entry)) {
-                folders.push_back(MakeListed(std::string(name)));
-            } else if (patterns.empty() ||
-                       std::any_of(patterns.begin(), patterns.end(),
-                                   [&](const std::string& p) { return Matches(p, name); })) {
-                files.push_back(MakeListed(std::string(name)));
-            }
-        }
-        closedir(listing);
-    }
-    SortNames(&folders);
-    SortNames(&files);
-
-    HWND list = GetDlgItem(dialog, IDC_LIST);
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    auto add = [list](const std::string& text, LPARAM kind) {
-        LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), kind);
-    };
-    if (s.folder != "/") {
-        add(UP_TEXT, ENTRY_UP);
-    }
-    for (const Listed& f : folders) {
-        add("[" + f.name + "]", ENTRY_FOLDER);
-    }
-    for (const Listed& f : files) {
-        add(f.name, ENTRY_FILE);
-    }
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, FALSE);
+    s.folders.clear();
+    s.files.clear();
+    s.listing = std::make_unique<comdlg::FolderListing>(s.folder, Patterns(s));
+    s.listing->ReadSlice(FIRST_SLICE_BYTES);
+    Publish(dialog, s, true);
     SetWindowTextA(GetDlgItem(dialog, IDC_FOLDER), s.folder.c_str());
+    if (s.listing->Done()) {
+        s.listing.reset();
+        KillTimer(dialog, FILL_TIMER);
+    } else {
+        SetTimer(dialog, FILL_TIMER, FILL_INTERVAL_MS, nullptr);
+    }
+}
+
+// One more slice. The list takes it in once it adds a quarter to what is shown, or the
+// folder has ended, so that merging costs a bounded share of the reading however large the
+// folder is.
+void ContinueFill(HWND dialog, Session& s)
+{
+    if (s.listing == nullptr) {
+        KillTimer(dialog, FILL_TIMER);
+        return;
+    }
+    s.listing->ReadSlice(NEXT_SLICE_BYTES);
+    size_t read = s.listing->folders.size() + s.listing->files.size();
+    size_t shown = s.folders.size() + s.files.size();
+    if (s.listing->Done() || read * 4 >= shown) {
+        Publish(dialog, s, false);
+    }
+    if (s.listing->Done()) {
+        s.listing.reset();
+        KillTimer(dialog, FILL_TIMER);
+    }
 }
 
 void GoTo(HWND dialog, Session& s, const std::string& folder)
@@ -280,18 +313,12 @@ std::string EntryName(HWND list, int index)
 // Opens the folder an entry stands for; false for a file's entry.
 bool EnterEntry(HWND dialog, Session& s, int index)
 {
-    HWND list = GetDlgItem(dialog, IDC_LIST);
-    LRESULT kind = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (kind == ENTRY_UP) {
-        GoTo(dialog, s, ParentOf(s.folder));
-        return true;
+    Shown shown;
+    if (!ShownAt(s, index, &shown) || shown.kind == ENTRY_FILE) {
+        return false;
     }
-    if (kind == ENTRY_FOLDER) {
-        std::string text = EntryName(list, index);
-        GoTo(dialog, s, Join(s.folder, text.substr(1, text.size() - 2)));
-        return true;
-    }
-    return false;
+    GoTo(dialog, s, shown.kind == ENTRY_UP ? ParentOf(s.folder) : Join(s.folder, shown.name.name));
+    return true;
 }
 
 std::string NameText(HWND dialog)
@@ -374,8 +401,15 @@ INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     Session& s = *it->second;
     switch (message) {
     case WM_DESTROY:
+        s.listing.reset();
         Sessions().erase(dialog);
         return FALSE;
+    case WM_TIMER:
+        if (wParam != FILL_TIMER) {
+            return FALSE;
+        }
+        ContinueFill(dialog, s);
+        return TRUE;
     case WM_COMMAND: {
         int id = LOWORD(wParam), code = HIWORD(wParam);
         HWND list = GetDlgItem(dialog, IDC_LIST);

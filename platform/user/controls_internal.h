@@ -48,6 +48,16 @@ struct DialogDescription {
 // given to EndDialog; -1 when it cannot be made.
 INT_PTR RunDialog(const DialogDescription& description, HWND owner, DLGPROC procedure, LPARAM param);
 
+// One entry of a "LISTBOX": its text and its value (LB_GETITEMDATA).
+struct ListEntry {
+    std::string text;
+    LPARAM data = 0;
+};
+// Replaces every entry of a list box at once, with the given entry selected (-1: none) and
+// the given one at the top as far as the list allows, without telling the parent: one step
+// for a list of many thousands of entries that the caller keeps in order itself.
+void SetListEntries(HWND list, std::vector<ListEntry> entries, int selection, int top);
+
 // Called by a control that has just taken the focus: a push button with the focus shows
 // itself as the default, and the dialog's default button does again once the focus leaves
 // the push buttons.

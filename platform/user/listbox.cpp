@@ -17,13 +17,8 @@ namespace user {
 
 namespace {
 
-struct Entry {
-    std::string text;
-    LPARAM data = 0;
-};
-
 struct List {
-    std::vector<Entry> entries;
+    std::vector<ListEntry> entries;
     int selection = -1;
     int top = 0;
     int itemHeight = 16;
@@ -237,6 +232,19 @@ LRESULT Scroll(HWND l, List& s, WPARAM wParam)
 
 }  // namespace
 
+void SetListEntries(HWND l, std::vector<ListEntry> entries, int selection, int top)
+{
+    List* s = StateOf(l);
+    if (s == nullptr) {
+        return;
+    }
+    s->entries = std::move(entries);
+    s->selection = selection >= 0 && selection < Count(*s) ? selection : -1;
+    s->top = std::max(0, top);
+    UpdateScroll(l, *s);
+    InvalidateRect(l, nullptr, FALSE);
+}
+
 LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
@@ -288,7 +296,7 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case LB_ADDSTRING: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        s->entries.push_back(Entry{text != nullptr ? text : "", 0});
+        s->entries.push_back(ListEntry{text != nullptr ? text : "", 0});
         UpdateScroll(l, *s);
         InvalidateRect(l, nullptr, FALSE);
         return Count(*s) - 1;
@@ -319,7 +327,7 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam >= s->entries.size()) {
             return LB_ERR;
         }
-        Entry& e = s->entries[wParam];
+        ListEntry& e = s->entries[wParam];
         if (message == LB_GETTEXTLEN) {
             return static_cast<LRESULT>(e.text.size());
         }

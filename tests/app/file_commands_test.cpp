@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 #include <shellapi.h>
 
 #include "app/main_window.h"
@@ -325,6 +329,159 @@ TEST(FileCommands, TheOpenDialogListsFoldersThenMatchingFilesAndWalksTheFolders)
     EXPECT_EQ(FileDialog(), nullptr);
     EXPECT_EQ(std::string(CurrentPath), root + "/b-folder/inner.map");
     EXPECT_EQ(MapWidth, 11);
+}
+
+// A folder too large to be read before the dialog shows: folders and files whose names differ
+// in case, and files that the map filter leaves out. Returns the list the dialog must end
+// with under the map filter.
+std::vector<std::string> BigFolder(const std::string& name)
+{
+    std::string root = Folder(name);
+    std::vector<std::string> folders, files;
+    for (int i = 0; i < 40; i++) {
+        char folder[32];
+        snprintf(folder, sizeof(folder), "%s%03d", i % 2 ? "Dir" : "dir", (i * 17) % 40);
+        mkdir((root + "/" + folder).c_str(), 0700);
+        folders.push_back(folder);
+    }
+    for (int i = 0; i < 3000; i++) {
+        char file[32];
+        int key = (i * 7919) % 3000;
+        snprintf(file, sizeof(file), "%s%04d.%s", key % 3 ? "level" : "Level", key, key % 6 ? "map" : "txt");
+        testmap::WriteMap(name + "/" + file, 8, 8, {});
+        if (key % 6 != 0) {
+            files.push_back(file);
+        }
+    }
+    auto byFoldedName = [](const std::string& a, const std::string& b) {
+        std::string fa = a, fb = b;
+        for (char& c : fa) {
+            c = (char)tolower((unsigned char)c);
+        }
+        for (char& c : fb) {
+            c = (char)tolower((unsigned char)c);
+        }
+        return fa != fb ? fa < fb : a < b;
+    };
+    std::sort(folders.begin(), folders.end(), byFoldedName);
+    std::sort(files.begin(), files.end(), byFoldedName);
+    std::vector<std::string> shown = {"[..]"};
+    for (const std::string& f : folders) {
+        shown.push_back("[" + f + "]");
+    }
+    shown.insert(shown.end(), files.begin(), files.end());
+    return shown;
+}
+
+// True when every entry of `part` appears in `whole`, in the same order.
+bool InOrderWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole)
+{
+    size_t at = 0;
+    for (const std::string& entry : part) {
+        while (at < whole.size() && whole[at] != entry) {
+            at++;
+        }
+        if (at == whole.size()) {
+            return false;
+        }
+        at++;
+    }
+    return true;
+}
+
+std::string SelectedEntry(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, FILE_LIST);
+    LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    char text[300] = {};
+    SendMessageA(list, LB_GETTEXT, (WPARAM)at, (LPARAM)text);
+    return at >= 0 ? text : "";
+}
+
+// The clock steps that let the dialog read on, one slice each.
+constexpr uint32_t FILL_STEP_MS = 10;
+
+// The Open dialog, opened on the big folder by typing its path.
+class BigFolderDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        full = BigFolder("big");
+        big = support::ProcessScratch().Path("big");
+        headless::Start({});
+        Command(IDM_OPEN);
+        dialog = FileDialog();
+        ASSERT_NE(dialog, nullptr);
+        list = GetDlgItem(dialog, FILE_LIST);
+        Choose(big);
+    }
+    std::vector<std::string> full;
+    std::string big;
+    HWND dialog = nullptr;
+    HWND list = nullptr;
+};
+
+TEST_F(BigFolderDialog, ShowsAtOnceAndFillsInOrderKeepingTheUsersChoice)
+{
+    // Shown before the folder has been read to its end, and in order as far as it goes.
+    std::vector<std::string> first = ListEntries(dialog);
+    ASSERT_LT(first.size(), full.size());
+    EXPECT_GT(first.size(), 20u);
+    EXPECT_TRUE(InOrderWithin(first, full));
+
+    // The user picks the last file shown; the rest of the folder comes in around it.
+    SetFocus(list);
+    headless::Key(VK_END);
+    std::string picked = SelectedEntry(dialog);
+    LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0) - SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    EXPECT_EQ(TextOf(GetDlgItem(dialog, NAME_EDIT)), picked);
+    for (int step = 0; step < 20 && ListEntries(dialog).size() < full.size(); step++) {
+        headless::AdvanceClock(FILL_STEP_MS);
+        EXPECT_TRUE(InOrderWithin(ListEntries(dialog), full));
+        EXPECT_EQ(SelectedEntry(dialog), picked);
+    }
+    EXPECT_EQ(ListEntries(dialog), full);
+    EXPECT_EQ(TextOf(GetDlgItem(dialog, NAME_EDIT)), picked);
+    // The picked entry is still in view, on the row where the user left it.
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0) - SendMessageA(list, LB_GETTOPINDEX, 0, 0), row);
+
+    // Enter opens the entry picked while the list filled.
+    headless::Key(VK_RETURN);
+    EXPECT_EQ(FileDialog(), nullptr);
+    EXPECT_EQ(std::string(CurrentPath), big + "/" + picked);
+}
+
+TEST_F(BigFolderDialog, WalksAndOpensWhileTheFolderIsStillBeingRead)
+{
+    ASSERT_LT(ListEntries(dialog).size(), full.size());
+
+    // Up by a double-click on "[..]": the folder left half read adds nothing to the new one.
+    RECT r;
+    GetWindowRect(list, &r);
+    int rowHeight = (int)SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    headless::Click(r.left + 30, r.top + 1 + rowHeight / 2);
+    headless::Click(r.left + 30, r.top + 1 + rowHeight / 2);
+    std::vector<std::string> parent = ListEntries(dialog);
+    for (int step = 0; step < 5; step++) {
+        headless::AdvanceClock(FILL_STEP_MS);
+    }
+    EXPECT_EQ(ListEntries(dialog), parent);
+    ASSERT_NE(std::find(parent.begin(), parent.end(), "[big]"), parent.end());
+
+    // Into it again with the keys, and a file opened with Enter before the list is whole.
+    SetFocus(list);
+    headless::Key(VK_HOME);
+    while (SelectedEntry(dialog) != "[big]") {
+        headless::Key(VK_DOWN);
+    }
+    headless::Key(VK_RETURN);
+    ASSERT_LT(ListEntries(dialog).size(), full.size());
+    headless::Key(VK_END);
+    std::string picked = SelectedEntry(dialog);
+    headless::Key(VK_RETURN);
+    EXPECT_EQ(FileDialog(), nullptr);
+    EXPECT_EQ(std::string(CurrentPath), big + "/" + picked);
+    EXPECT_EQ(MapWidth, 8);
 }
 
 TEST(FileCommands, APathLongerThanTheBufferIsRefusedAndTheDialogStays)
