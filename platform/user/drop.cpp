@@ -30,11 +30,20 @@ size_t OpenDrops = 0;
 
 WPARAM MakeDrop(const std::vector<std::string>& paths)
 {
-    if (paths.empty() || OpenDrops >= MAX_OPEN_DROPS) {
+    if (OpenDrops >= MAX_OPEN_DROPS) {
         return 0;
     }
+    // A name with a zero byte in it could only be handed out cut short at that byte, which
+    // would name another file, and an empty name names none: neither is part of the drop.
     auto drop = std::make_unique<Drop>();
-    drop->paths = paths;
+    for (const std::string& path : paths) {
+        if (!path.empty() && path.find('\0') == std::string::npos) {
+            drop->paths.push_back(path);
+        }
+    }
+    if (drop->paths.empty()) {
+        return 0;
+    }
     uintptr_t handle = Drops().Add(std::move(drop));
     if (handle != 0) {
         OpenDrops++;

@@ -9,7 +9,8 @@
 
 namespace user {
 
-// Keeps the paths of a drop and returns its handle; 0 when there is no room for another.
+// Keeps the paths of a drop that name a file and returns its handle; 0 when none does or
+// there is no room for another.
 WPARAM MakeDrop(const std::vector<std::string>& paths);
 // The paths of a live drop, or null for a handle that is not one.
 const std::vector<std::string>* DropPaths(HDROP drop);

@@ -218,6 +218,19 @@ TEST_F(EditTest, DroppedFilesReachTheWindowThatAcceptsThem)
     // A finished drop is refused like any stale handle.
     EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 0u);
     EXPECT_EQ(DragQueryFileA(nullptr, 0xFFFFFFFF, nullptr, 0), 0u);
+
+    // A name with a zero byte would be read cut short at it, naming another file, and an
+    // empty one names none: both are left out, and a drop of nothing else never arrives.
+    test::Reset({WM_DROPFILES});
+    headless::DropFiles(surface, 50, 120, {std::string("/tmp/a.map\0.txt", 15), "", "/tmp/b.map"});
+    headless::DropFiles(surface, 50, 120, {std::string("/tmp/a.map\0", 11), ""});
+    test::Pump();
+    ASSERT_EQ(test::Log().size(), 1u);
+    drop = (HDROP)test::Log()[0].wParam;
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 1u);
+    EXPECT_EQ(DragQueryFileA(drop, 0, whole, sizeof(whole)), 10u);
+    EXPECT_STREQ(whole, "/tmp/b.map");
+    DragFinish(drop);
 }
 
 }  // namespace
