@@ -78,6 +78,10 @@ public:
     void ScreenSize(int* width, int* height) override { display_->ScreenSize(width, height); }
     void PointerPosition(int* x, int* y) override { display_->PointerPosition(x, y); }
     void EnableTextInput(bool enable) override { display_->EnableTextInput(enable); }
+    void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override
+    {
+        display_->SetTextInputArea(id, area);
+    }
     bool SetClipboardText(const std::string& text) override { return display_->SetClipboardText(text); }
     bool GetClipboardText(std::string* text) override { return display_->GetClipboardText(text); }
     bool WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds) override

@@ -41,7 +41,11 @@ struct Event {
         Wheel,        // x, y, wheel: +120 per notch away from the user
         KeyDown,      // vk: a Win32 virtual-key code; repeat: auto-repeated
         KeyUp,        // vk
-        Text,         // text: UTF-8 typed by the user
+        Text,         // text: UTF-8 typed by the user, or committed by the input method
+        // text: what the input method is composing, UTF-8, not yet typed; x: the cursor in it,
+        // in characters. Empty text: the composition ended without any (committed text comes
+        // as Text).
+        Composition,
         FocusIn,
         FocusOut,
         Resize,        // width, height: the surface's new pixel size, set by the user or the system
@@ -107,6 +111,9 @@ public:
     virtual void PointerPosition(int* x, int* y) = 0;
     // Starts or stops delivering Text events for typed characters.
     virtual void EnableTextInput(bool enable) = 0;
+    // Places the input method's own windows (its candidates) by a rectangle of the surface,
+    // in surface pixels: the caret of the control that takes the text.
+    virtual void SetTextInputArea(SurfaceId id, const Rect& area) = 0;
     // Puts UTF-8 text on the display's clipboard; false when the display has none.
     virtual bool SetClipboardText(const std::string& text) = 0;
     // Reads UTF-8 text from the display's clipboard; false when it has none or holds no text.

@@ -1,7 +1,9 @@
 // The single-line "EDIT" control: a caret, a selection made by keys and by the pointer,
 // typing (UTF-8 bytes arrive one WM_CHAR each and join into characters here), Home and End,
 // Backspace and Delete, and Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V through the clipboard. The
-// caret and both ends of the selection always stand on character boundaries.
+// caret and both ends of the selection always stand on character boundaries. What the input
+// method is composing is shown underlined in place of the selection, with its own cursor,
+// and becomes text only when the input method commits it.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "controls_internal.h"
 #include "message_internal.h"
 #include "platform/backend/backend.h"
+#include "text_input_internal.h"
 
 namespace user {
 
@@ -29,6 +32,8 @@ struct Edit {
     HFONT font = nullptr;
     std::string pending;  // lead bytes of a character still arriving
     bool dragging = false;
+    std::string composition;       // what the input method composes, not part of the text
+    size_t compositionCursor = 0;  // byte offset into the composition
 };
 
 std::map<HWND, Edit>& Edits()
@@ -112,7 +117,7 @@ size_t SelEnd(const Edit& s)
     return std::max(s.anchor, s.caret);
 }
 
-int TextWidth(HWND e, const Edit& s, size_t from, size_t to)
+int WidthOf(HWND e, const Edit& s, const std::string& text, size_t from, size_t to)
 {
     if (to <= from) {
         return 0;
@@ -120,7 +125,7 @@ int TextWidth(HWND e, const Edit& s, size_t from, size_t to)
     HDC dc = GetDC(e);
     HGDIOBJ old = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
     SIZE size = {0, 0};
-    GetTextExtentPoint32A(dc, s.text.data() + from, static_cast<int>(to - from), &size);
+    GetTextExtentPoint32A(dc, text.data() + from, static_cast<int>(to - from), &size);
     if (old != nullptr) {
         SelectObject(dc, old);
     }
@@ -128,18 +133,29 @@ int TextWidth(HWND e, const Edit& s, size_t from, size_t to)
     return size.cx;
 }
 
-// Scrolls so that the caret is within the control's width.
-void KeepCaretVisible(HWND e, Edit& s)
+int TextWidth(HWND e, const Edit& s, size_t from, size_t to)
+{
+    return WidthOf(e, s, s.text, from, to);
+}
+
+// The first character shown, moved on from `scroll` until `caret` lies within the control's
+// width.
+size_t ScrollFor(HWND e, const Edit& s, const std::string& text, size_t scroll, size_t caret)
 {
     RECT r;
     GetClientRect(e, &r);
     int room = std::max(1, static_cast<int>(r.right - r.left) - 2 * MARGIN);
-    if (s.caret < s.scroll) {
-        s.scroll = s.caret;
+    scroll = std::min(scroll, caret);
+    while (scroll < caret && WidthOf(e, s, text, scroll, caret) > room) {
+        scroll = NextBoundary(text, scroll);
     }
-    while (s.scroll < s.caret && TextWidth(e, s, s.scroll, s.caret) > room) {
-        s.scroll = NextBoundary(s.text, s.scroll);
-    }
+    return scroll;
+}
+
+// Scrolls so that the caret is within the control's width.
+void KeepCaretVisible(HWND e, Edit& s)
+{
+    s.scroll = ScrollFor(e, s, s.text, s.scroll, s.caret);
 }
 
 void Changed(HWND e, Edit& s, bool notify)
@@ -328,6 +344,38 @@ void Char(HWND e, Edit& s, WPARAM wParam)
     }
 }
 
+// What the control shows: its text, or while the input method composes, the text with the
+// composition in place of the selection; the selected part, the composition's part, and the
+// caret, as byte offsets into what is shown.
+struct Shown {
+    std::string text;
+    size_t scroll = 0;
+    size_t bandStart = 0, bandEnd = 0;
+    size_t composedStart = 0, composedEnd = 0;
+    size_t caret = 0;
+};
+
+Shown WhatIsShown(HWND e, const Edit& s)
+{
+    Shown v;
+    if (s.composition.empty()) {
+        v.text = s.text;
+        v.scroll = s.scroll;
+        v.bandStart = std::max(SelStart(s), s.scroll);
+        v.bandEnd = std::max(SelEnd(s), s.scroll);
+        v.caret = s.caret;
+        return v;
+    }
+    size_t start = SelStart(s);
+    v.text = s.text.substr(0, start) + s.composition + s.text.substr(SelEnd(s));
+    v.composedStart = start;
+    v.composedEnd = start + s.composition.size();
+    v.caret = start + s.compositionCursor;
+    v.scroll = ScrollFor(e, s, v.text, std::min(s.scroll, start), v.caret);
+    v.bandStart = v.bandEnd = v.caret;
+    return v;
+}
+
 void Paint(HWND e, Edit& s)
 {
     PAINTSTRUCT ps;
@@ -348,34 +396,41 @@ void Paint(HWND e, Edit& s)
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
     int top = (r.bottom - r.top - tm.tmHeight) / 2;
-    size_t selStart = std::max(SelStart(s), s.scroll), selEnd = std::max(SelEnd(s), s.scroll);
+    Shown v = WhatIsShown(e, s);
+    auto x = [&](size_t at) {
+        return MARGIN + WidthOf(e, s, v.text, v.scroll, at);
+    };
     auto run = [&](size_t from, size_t to, COLORREF color) {
         if (to <= from) {
             return;
         }
         SetTextColor(dc, color);
-        TextOutA(dc, MARGIN + TextWidth(e, s, s.scroll, from), top, s.text.data() + from,
-                 static_cast<int>(to - from));
+        TextOutA(dc, x(from), top, v.text.data() + from, static_cast<int>(to - from));
+    };
+    auto fill = [&](int left, int y, int right, int bottom, COLORREF color) {
+        RECT area = {left, y, right, bottom};
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &area, brush);
+        DeleteObject(brush);
     };
     COLORREF ink = enabled ? RGB(0, 0, 0) : RGB(109, 109, 109);
-    run(s.scroll, selStart, ink);
-    if (focused && selEnd > selStart) {
-        RECT band = {MARGIN + TextWidth(e, s, s.scroll, selStart), top,
-                     MARGIN + TextWidth(e, s, s.scroll, selEnd), top + tm.tmHeight};
-        HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-        FillRect(dc, &band, highlight);
-        DeleteObject(highlight);
-        run(selStart, selEnd, RGB(255, 255, 255));
+    if (focused && v.bandEnd > v.bandStart) {
+        run(v.scroll, v.bandStart, ink);
+        fill(x(v.bandStart), top, x(v.bandEnd), top + tm.tmHeight, GetSysColor(COLOR_HIGHLIGHT));
+        run(v.bandStart, v.bandEnd, RGB(255, 255, 255));
+        run(v.bandEnd, v.text.size(), ink);
     } else {
-        run(selStart, selEnd, ink);
+        run(v.scroll, v.text.size(), ink);
     }
-    run(selEnd, s.text.size(), ink);
+    if (v.composedEnd > v.composedStart) {
+        int underline = top + tm.tmHeight - 1;
+        fill(x(std::max(v.composedStart, v.scroll)), underline, x(v.composedEnd), underline + 1, ink);
+    }
     if (focused) {
-        int x = MARGIN + TextWidth(e, s, s.scroll, s.caret);
-        RECT caret = {x, top, x + 1, top + tm.tmHeight};
-        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-        FillRect(dc, &caret, black);
-        DeleteObject(black);
+        int caret = x(v.caret);
+        fill(caret, top, caret + 1, top + tm.tmHeight, RGB(0, 0, 0));
+        // The input method's candidates open by the caret.
+        PlaceTextInput(e, RECT{caret, top, caret + 1, top + tm.tmHeight});
     }
     if (old != nullptr) {
         SelectObject(dc, old);
@@ -423,6 +478,19 @@ LRESULT CALLBACK EditProc(HWND e, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KILLFOCUS:
         s->pending.clear();
+        s->composition.clear();
+        InvalidateRect(e, nullptr, FALSE);
+        return 0;
+    case WM_IME_STARTCOMPOSITION:
+        return 0;
+    case WM_IME_COMPOSITION:
+        if (!CurrentComposition(e, &s->composition, &s->compositionCursor)) {
+            s->composition.clear();
+        }
+        InvalidateRect(e, nullptr, FALSE);
+        return 0;
+    case WM_IME_ENDCOMPOSITION:
+        s->composition.clear();
         InvalidateRect(e, nullptr, FALSE);
         return 0;
     case WM_SETTEXT: {

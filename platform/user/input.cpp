@@ -8,6 +8,7 @@
 #include "input_internal.h"
 #include "message_internal.h"
 #include "remote_internal.h"
+#include "text_input_internal.h"
 #include "window_internal.h"
 
 namespace user {
@@ -172,6 +173,8 @@ void RouteKey(const backend::Event& e, bool down)
 
 void RouteText(const std::string& text)
 {
+    // Committed text takes the place of the composition it came from.
+    EndComposition();
     InputState& s = S();
     HWND target = s.focus != nullptr ? s.focus : s.active;
     if (target == nullptr) {
@@ -409,6 +412,7 @@ void HandleBackendEvent(const backend::Event& e)
     case backend::Event::KeyDown:
     case backend::Event::KeyUp:
     case backend::Event::Text:
+    case backend::Event::Composition:
         // Keys on a surface while no window is active: the display gave the surface the
         // keyboard without saying so, as X does for the window under the pointer. A popup
         // takes no activation; its keys go to the window that stayed active, whose menu
@@ -418,6 +422,8 @@ void HandleBackendEvent(const backend::Event& e)
         }
         if (e.type == backend::Event::Text) {
             RouteText(e.text);
+        } else if (e.type == backend::Event::Composition) {
+            RouteComposition(s.focus != nullptr ? s.focus : s.active, e.text, e.x);
         } else {
             RouteKey(e, e.type == backend::Event::KeyDown);
         }

@@ -53,6 +53,13 @@ void KeyUp(int vk);
 enum Modifier : int { MOD_CTRL = 1, MOD_SHIFT = 2, MOD_ALT = 4 };
 void Key(int vk, int modifiers = 0);
 void Type(const std::string& utf8);
+// The input method composes text that is not typed yet (shown by the control with the
+// focus), with its cursor `cursor` characters in; empty text ends the composition without
+// any. Type then commits text, as the input method does.
+void Compose(const std::string& utf8, int cursor);
+// Where the program last placed the input method's candidates: the surface and a rectangle
+// in its pixels; surface 0 while it has placed none.
+backend::Rect TextInputArea(backend::SurfaceId* surface);
 // The keyboard follows the pointer, as on X when no window manager has given it to a window:
 // the focused surface is told it lost the focus, no surface is told it gained it, and keys go
 // to the surface under the pointer, or nowhere. A surface focused again ends it.

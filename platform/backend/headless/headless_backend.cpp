@@ -192,6 +192,12 @@ void HeadlessBackend::PointerPosition(int* x, int* y)
     *y = pointerY_;
 }
 
+void HeadlessBackend::SetTextInputArea(backend::SurfaceId id, const backend::Rect& area)
+{
+    textInputSurface_ = id;
+    textInputArea_ = area;
+}
+
 bool HeadlessBackend::SetClipboardText(const std::string& text)
 {
     clipboard_ = text;

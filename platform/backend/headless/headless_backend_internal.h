@@ -46,6 +46,7 @@ public:
     void ScreenSize(int* width, int* height) override;
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
+    void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds) override;
@@ -74,6 +75,8 @@ public:
     backend::SurfaceId grabbed_ = 0;
     int pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
     bool textInput_ = false;
+    backend::SurfaceId textInputSurface_ = 0;
+    backend::Rect textInputArea_;
     // The test display's clipboard lives in memory, so copy and paste work as on a desktop.
     std::string clipboard_;
     uint32_t clock_ = 1000;

@@ -183,6 +183,23 @@ void Type(const std::string& utf8)
     RunUntilIdle();
 }
 
+void Compose(const std::string& utf8, int cursor)
+{
+    HeadlessBackend& b = Instance();
+    backend::Event e = MakeEvent(backend::Event::Composition, b.KeyboardTarget());
+    e.text = utf8;
+    e.x = cursor;
+    b.Push(e);
+    RunUntilIdle();
+}
+
+backend::Rect TextInputArea(backend::SurfaceId* surface)
+{
+    HeadlessBackend& b = Instance();
+    *surface = b.textInputSurface_;
+    return b.textInputArea_;
+}
+
 void FocusFollowsPointer()
 {
     HeadlessBackend& b = Instance();

@@ -101,6 +101,9 @@ void SetDesktopHints()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A drag that leaves the window keeps reporting real coordinates, as under capture.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    // A composition of more than a few Japanese characters reaches the program whole instead
+    // of cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
 }
 
 std::string NoDisplayReason()
@@ -675,6 +678,16 @@ void SdlBackend::EnableTextInput(bool enable)
     } else {
         SDL_StopTextInput();
     }
+}
+
+void SdlBackend::SetTextInputArea(SurfaceId id, const Rect& area)
+{
+    if (!initialised_ || Find(id) == nullptr) {
+        return;
+    }
+    Rect physical = scale::ToPhysical(area, scale_);
+    SDL_Rect r = {physical.x, physical.y, physical.width, physical.height};
+    SDL_SetTextInputRect(&r);
 }
 
 uint32_t SdlBackend::Ticks()

@@ -41,6 +41,7 @@ public:
     void ScreenSize(int* width, int* height) override;
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
+    void SetTextInputArea(SurfaceId id, const Rect& area) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds) override;

@@ -282,6 +282,19 @@ void SdlBackend::Translate(const SDL_Event& sdl)
         e.surface = KeyboardSurface(sdl.text.windowID);
         e.text = sdl.text.text;
         break;
+    case SDL_TEXTEDITING:
+        e.type = Event::Composition;
+        e.surface = KeyboardSurface(sdl.edit.windowID);
+        e.text = sdl.edit.text;
+        e.x = sdl.edit.start;
+        break;
+    case SDL_TEXTEDITING_EXT:
+        e.type = Event::Composition;
+        e.surface = KeyboardSurface(sdl.editExt.windowID);
+        e.text = sdl.editExt.text != nullptr ? sdl.editExt.text : "";
+        e.x = sdl.editExt.start;
+        SDL_free(sdl.editExt.text);
+        break;
     case SDL_DROPBEGIN:
         dropping_ = true;
         dropSurface_ = DropSurface(sdl.drop.windowID);

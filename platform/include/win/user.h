@@ -175,6 +175,14 @@ static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO has the system's layout");
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
 #define WM_KEYLAST 0x0109
+// The input method's composition reaches the window with the focus: it starts, changes (lParam
+// says what changed: GCS_COMPSTR the text, GCS_CURSORPOS its cursor) and ends; the text it
+// commits arrives as WM_CHAR after the end.
+#define WM_IME_STARTCOMPOSITION 0x010D
+#define WM_IME_ENDCOMPOSITION 0x010E
+#define WM_IME_COMPOSITION 0x010F
+#define GCS_COMPSTR 0x0008
+#define GCS_CURSORPOS 0x0080
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112

@@ -126,6 +126,19 @@ protected:
     std::vector<Event> seen_;
 };
 
+// SDL's id of the window with this title, for events queued as SDL's driver queues them; 0
+// when there is none.
+Uint32 SdlWindowId(const std::string& title)
+{
+    for (Uint32 candidate = 1; candidate < 16; ++candidate) {
+        SDL_Window* window = SDL_GetWindowFromID(candidate);
+        if (window != nullptr && title == SDL_GetWindowTitle(window)) {
+            return candidate;
+        }
+    }
+    return 0;
+}
+
 std::vector<uint32_t> Filled(int width, int height, uint32_t rgb)
 {
     return std::vector<uint32_t>((size_t)width * height, rgb);
@@ -452,6 +465,42 @@ TEST_F(SdlBackendTest, TextInputFollowsItsSwitch)
     EXPECT_TRUE(keyDown);
 }
 
+// No input method runs under the test's display server; its composition events are queued as
+// SDL's driver queues them, short ones and those too long for the event itself.
+TEST_F(SdlBackendTest, TheInputMethodsCompositionArrivesWholeWithItsCursor)
+{
+    SurfaceId id = Open(SurfaceKind::Normal, 50, 60, 200, 150, "compose");
+    Uint32 windowId = SdlWindowId("compose");
+    ASSERT_NE(windowId, 0u);
+    Drain(100);
+    sdl_.SetTextInputArea(id, Rect{20, 30, 1, 14});
+    SDL_Event short_ = {};
+    short_.type = SDL_TEXTEDITING;
+    short_.edit.windowID = windowId;
+    SDL_strlcpy(short_.edit.text, "まっ", sizeof(short_.edit.text));
+    short_.edit.start = 2;
+    ASSERT_EQ(SDL_PushEvent(&short_), 1);
+    const std::string longText = "とてもながいへんかんちゅうのぶんしょう";
+    SDL_Event long_ = {};
+    long_.type = SDL_TEXTEDITING_EXT;
+    long_.editExt.windowID = windowId;
+    long_.editExt.text = SDL_strdup(longText.c_str());
+    long_.editExt.start = 5;
+    ASSERT_EQ(SDL_PushEvent(&long_), 1);
+
+    std::vector<Event> composed;
+    for (const Event& e : Drain(200)) {
+        if (e.type == Event::Composition) {
+            composed.push_back(e);
+        }
+    }
+    ASSERT_EQ(composed.size(), 2u);
+    EXPECT_EQ(composed[0].text, "まっ");
+    EXPECT_EQ(composed[0].x, 2);
+    EXPECT_EQ(composed[1].text, longText);
+    EXPECT_EQ(composed[1].x, 5);
+}
+
 TEST_F(SdlBackendTest, FocusLossReleasesHeldModifiers)
 {
     SurfaceId first = Open(SurfaceKind::Normal, 10, 10, 150, 100, "first");
@@ -586,21 +635,10 @@ TEST_F(SdlBackendTest, DroppedFilesAndCloseRequestsBecomeOneEventEach)
 {
     const int x = 50, y = 60;
     SurfaceId id = Open(SurfaceKind::Normal, x, y, 200, 150, "drop");
-    Uint32 windowId = 0;
     // The drop protocol cannot be played from the command line; SDL's own drop events are
     // queued as its X11 driver queues them.
-    {
-        SDL_Window* window = nullptr;
-        for (Uint32 candidate = 1; candidate < 16 && window == nullptr; ++candidate) {
-            window = SDL_GetWindowFromID(candidate);
-            if (window != nullptr && std::string(SDL_GetWindowTitle(window)) == "drop") {
-                windowId = candidate;
-            } else {
-                window = nullptr;
-            }
-        }
-        ASSERT_NE(windowId, 0u);
-    }
+    Uint32 windowId = SdlWindowId("drop");
+    ASSERT_NE(windowId, 0u);
     Shell("xdotool mousemove " + std::to_string(x + 7) + " " + std::to_string(y + 9));
     Drain(100);
 

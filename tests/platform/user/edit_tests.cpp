@@ -127,6 +127,72 @@ TEST_F(EditTest, CtrlKeysSelectAllCutCopyAndPasteThroughTheClipboard)
     EXPECT_EQ(Text(), "xone");
 }
 
+// The input method composes a word, changes it, drops it and composes it again before it
+// commits it: the composition is shown at the caret, never becomes text by itself, and the
+// input method's candidates follow its cursor.
+TEST_F(EditTest, TheInputMethodsCompositionIsShownAtTheCaretUntilItIsCommitted)
+{
+    backend::SurfaceId surface = headless::FindSurface("Edit");
+    RECT box;
+    GetWindowRect(edit, &box);
+    headless::SurfaceInfo info;
+    ASSERT_TRUE(headless::GetSurface(surface, &info));
+    auto pixels = [&] {
+        test::Pump();
+        std::vector<uint32_t> out;
+        for (int y = box.top; y < box.bottom; y++) {
+            for (int x = box.left; x < box.right; x++) {
+                out.push_back(headless::Pixel(surface, x - info.x, y - info.y));
+            }
+        }
+        return out;
+    };
+    auto candidatesAt = [&] {
+        test::Pump();
+        backend::SurfaceId placed = 0;
+        backend::Rect area = headless::TextInputArea(&placed);
+        EXPECT_EQ(placed, surface);
+        return area.x + info.x;
+    };
+    Type("ab");
+    Key(VK_LEFT);
+    std::vector<uint32_t> plain = pixels();
+    int caret = candidatesAt();
+    test::Reset({WM_COMMAND});
+
+    headless::Compose("まっぷ", 3);
+    std::vector<uint32_t> composing = pixels();
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Selection(), std::make_pair(DWORD(1), DWORD(1)));
+    EXPECT_NE(composing, plain);
+    int end = candidatesAt();
+    EXPECT_GT(end, caret);
+    headless::Compose("まっぷ", 0);
+    EXPECT_EQ(candidatesAt(), caret);
+    headless::Compose("マップ", 3);
+    EXPECT_NE(pixels(), composing);
+    EXPECT_EQ(Text(), "ab");
+    // Dropped: the control shows what it showed before.
+    headless::Compose("", 0);
+    EXPECT_EQ(pixels(), plain);
+    EXPECT_TRUE(test::Log().empty());
+
+    // Committed over a selection: the text takes it at the caret, once.
+    Key(VK_LEFT, MOD_SHIFT);
+    headless::Compose("マップ", 3);
+    EXPECT_EQ(Text(), "ab");
+    Type("マップ");
+    EXPECT_EQ(Text(), "マップb");
+    EXPECT_EQ(Selection(), std::make_pair(DWORD(9), DWORD(9)));
+    EXPECT_EQ(test::Log().size(), 3u);  // one EN_CHANGE a character
+    // The composition is gone with the commit: the control shows the new text alone.
+    SetWindowTextA(edit, "マップb");
+    SendMessageA(edit, EM_SETSEL, 9, 9);
+    std::vector<uint32_t> committed = pixels();
+    headless::Compose("", 0);
+    EXPECT_EQ(pixels(), committed);
+}
+
 TEST_F(EditTest, ThePointerPlacesTheCaretAndDragsASelection)
 {
     SetWindowTextA(edit, "abcdefghij");
