@@ -78,6 +78,7 @@ public:
     void ScreenSize(int* width, int* height) override { display_->ScreenSize(width, height); }
     void PointerPosition(int* x, int* y) override { display_->PointerPosition(x, y); }
     void EnableTextInput(bool enable) override { display_->EnableTextInput(enable); }
+    bool OffersDesktopServices() override { return display_->OffersDesktopServices(); }
     void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override
     {
         display_->SetTextInputArea(id, area);

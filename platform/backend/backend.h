@@ -111,6 +111,9 @@ public:
     virtual void PointerPosition(int* x, int* y) = 0;
     // Starts or stops delivering Text events for typed characters.
     virtual void EnableTextInput(bool enable) = 0;
+    // True when the display is a desktop session's, whose own services (its file chooser)
+    // may stand in for the layer's; a display in memory never is.
+    virtual bool OffersDesktopServices() = 0;
     // Places the input method's own windows (its candidates) by a rectangle of the surface,
     // in surface pixels: the caret of the control that takes the text.
     virtual void SetTextInputArea(SurfaceId id, const Rect& area) = 0;

@@ -14,57 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "file_filters_internal.h"
 #include "folder_listing_internal.h"
 #include "platform/user/controls_internal.h"
+#include "portal_chooser_internal.h"
 
-namespace {
+namespace comdlg {
 
-constexpr int IDC_FOLDER = 1091;
-constexpr int IDC_LIST = 1120;
-constexpr int IDC_FILTER = 1136;
-constexpr int IDC_NAME = 1152;
-
-// What an entry of the list stands for (its item data).
-enum EntryKind : LPARAM { ENTRY_FILE = 0, ENTRY_FOLDER = 1, ENTRY_UP = 2 };
-
-constexpr char UP_TEXT[] = "[..]";
-constexpr char TOO_LONG_TEXT[] = "パスが長すぎます。\n短い名前か浅いフォルダーを選んでください。";
-constexpr char REPLACE_TEXT[] = " は既に存在します。\n上書きしますか？";
-
-DWORD LastError = 0;
-
-struct Filter {
-    std::string text;
-    std::vector<std::string> patterns;
-};
-
-struct Session {
-    OPENFILENAMEA* ofn;
-    bool save;
-    std::string folder;
-    std::vector<Filter> filters;
-    int filter = 0;
-    // The folder's names read so far, sorted as the list shows them, and the reading that
-    // goes on while the folder has more.
-    std::vector<comdlg::ListedName> folders;
-    std::vector<comdlg::ListedName> files;
-    std::unique_ptr<comdlg::FolderListing> listing;
-};
-
-std::map<HWND, Session*>& Sessions()
-{
-    static std::map<HWND, Session*> sessions;
-    return sessions;
-}
-
-// The filter pairs of the record: shown text, then patterns separated by ';'.
 std::vector<Filter> ParseFilters(LPCSTR spec)
 {
     std::vector<Filter> filters;
     if (spec == nullptr) {
         return filters;
     }
-    // The list ends with an empty text; a text without patterns ends it too.
     while (*spec != '\0') {
         Filter f;
         f.text = spec;
@@ -90,6 +52,45 @@ std::vector<Filter> ParseFilters(LPCSTR spec)
         filters.push_back(std::move(f));
     }
     return filters;
+}
+
+}  // namespace comdlg
+
+namespace {
+
+using comdlg::Filter;
+
+constexpr int IDC_FOLDER = 1091;
+constexpr int IDC_LIST = 1120;
+constexpr int IDC_FILTER = 1136;
+constexpr int IDC_NAME = 1152;
+
+// What an entry of the list stands for (its item data).
+enum EntryKind : LPARAM { ENTRY_FILE = 0, ENTRY_FOLDER = 1, ENTRY_UP = 2 };
+
+constexpr char UP_TEXT[] = "[..]";
+constexpr char TOO_LONG_TEXT[] = "パスが長すぎます。\n短い名前か浅いフォルダーを選んでください。";
+constexpr char REPLACE_TEXT[] = " は既に存在します。\n上書きしますか？";
+
+DWORD LastError = 0;
+
+struct Session {
+    OPENFILENAMEA* ofn;
+    bool save;
+    std::string folder;
+    std::vector<Filter> filters;
+    int filter = 0;
+    // The folder's names read so far, sorted as the list shows them, and the reading that
+    // goes on while the folder has more.
+    std::vector<comdlg::ListedName> folders;
+    std::vector<comdlg::ListedName> files;
+    std::unique_ptr<comdlg::FolderListing> listing;
+};
+
+std::map<HWND, Session*>& Sessions()
+{
+    static std::map<HWND, Session*> sessions;
+    return sessions;
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -331,6 +332,64 @@ std::string NameText(HWND dialog)
     return text;
 }
 
+// A path goes back whole or not at all: one longer than the caller's buffer is refused with a
+// message over the given window.
+bool Fits(HWND over, const OPENFILENAMEA& ofn, const std::string& path)
+{
+    if (path.size() + 1 <= ofn.nMaxFile) {
+        return true;
+    }
+    MessageBoxA(over, TOO_LONG_TEXT, nullptr, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+// Writes the chosen path, where its name and extension start, and the chosen filter into the
+// record; the path fits.
+void HandBack(OPENFILENAMEA* ofn, const std::string& path, int filter)
+{
+    memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    ofn->nFileOffset =
+        static_cast<WORD>(std::min<size_t>(slash == std::string::npos ? 0 : slash + 1, 0xFFFF));
+    ofn->nFileExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                              ? static_cast<WORD>(std::min<size_t>(dot + 1, 0xFFFF))
+                              : 0;
+    ofn->nFilterIndex = static_cast<DWORD>(filter + 1);
+}
+
+// The desktop's chooser in place of our dialog: TRUE or FALSE as the user answered there, or
+// -1 when it could not be shown and our dialog is to be shown instead. A path that does not
+// fit is refused as in our dialog, and the chooser shown again.
+int RunDesktopChooser(OPENFILENAMEA* ofn, const Session& s, const std::string& title)
+{
+    comdlg::PortalRequest request;
+    request.save = s.save;
+    request.title = title;
+    request.filters = s.filters;
+    request.filter = s.filter;
+    std::string start(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    size_t slash = start.find_last_of('/');
+    request.name = start.substr(slash == std::string::npos ? 0 : slash + 1);
+    request.folder = s.folder;
+    for (;;) {
+        comdlg::PortalChoice choice;
+        switch (comdlg::RunPortalChooser(ofn->hwndOwner, request, &choice)) {
+        case comdlg::PortalOutcome::Unavailable:
+            return -1;
+        case comdlg::PortalOutcome::Cancelled:
+            return FALSE;
+        case comdlg::PortalOutcome::Chosen:
+            break;
+        }
+        if (Fits(ofn->hwndOwner, *ofn, choice.path)) {
+            HandBack(ofn, choice.path, choice.filter);
+            return TRUE;
+        }
+        request.filter = choice.filter;
+    }
+}
+
 // OK: a folder entry with the focus, or a typed folder, is opened; a file name is handed
 // back if it fits and, when asked, once the user agreed to replace it.
 void Accept(HWND dialog, Session& s)
@@ -353,8 +412,7 @@ void Accept(HWND dialog, Session& s)
         return;
     }
     OPENFILENAMEA& ofn = *s.ofn;
-    if (path.size() + 1 > ofn.nMaxFile) {
-        MessageBoxA(dialog, TOO_LONG_TEXT, nullptr, MB_OK | MB_ICONWARNING);
+    if (!Fits(dialog, ofn, path)) {
         return;
     }
     if (s.save && (ofn.Flags & OFN_OVERWRITEPROMPT) &&
@@ -366,13 +424,7 @@ void Accept(HWND dialog, Session& s)
             return;
         }
     }
-    memcpy(ofn.lpstrFile, path.c_str(), path.size() + 1);
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    ofn.nFileOffset = static_cast<WORD>(std::min<size_t>(slash + 1, 0xFFFF));
-    ofn.nFileExtension =
-        dot != std::string::npos && dot > slash ? static_cast<WORD>(std::min<size_t>(dot + 1, 0xFFFF)) : 0;
-    ofn.nFilterIndex = static_cast<DWORD>(s.filter + 1);
+    HandBack(&ofn, path, s.filter);
     EndDialog(dialog, 1);
 }
 
@@ -474,12 +526,21 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
     Session s;
     s.ofn = ofn;
     s.save = save;
-    s.filters = ParseFilters(ofn->lpstrFilter);
+    s.filters = comdlg::ParseFilters(ofn->lpstrFilter);
     if (!s.filters.empty()) {
         s.filter =
             std::clamp(static_cast<int>(ofn->nFilterIndex) - 1, 0, static_cast<int>(s.filters.size()) - 1);
     }
     s.folder = StartFolder(*ofn);
+    std::string title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle
+                        : save                     ? "名前を付けて保存"
+                                                   : "ファイルを開く";
+    if (comdlg::PortalWanted()) {
+        int answer = RunDesktopChooser(ofn, s, title);
+        if (answer >= 0) {
+            return answer;
+        }
+    }
 
     user::DialogDescription d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
@@ -487,7 +548,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
     d.y = 10;
     d.cx = 280;
     d.cy = 210;
-    d.caption = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : save ? "名前を付けて保存" : "ファイルを開く";
+    d.caption = title;
     d.pointSize = 9;
     // The first control with a tab stop, the name, takes the focus.
     d.controls = {

@@ -73,6 +73,9 @@ bool Shot::SavePng(const std::string& path) const
 
 XSession::XSession(int width, int height)
 {
+    // The program shows its own file dialogs, which the tests drive, and never a desktop's
+    // chooser that a session bus on the test machine might offer.
+    setenv("ZANSO_FILE_PORTAL", "0", 1);
     if (!server_.Start(width, height, &error_)) {
         return;
     }

@@ -47,6 +47,8 @@ public:
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
     void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override;
+    // The tests drive the layer's own dialogs, never a desktop's.
+    bool OffersDesktopServices() override { return false; }
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds) override;

@@ -42,6 +42,7 @@ public:
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
     void SetTextInputArea(SurfaceId id, const Rect& area) override;
+    bool OffersDesktopServices() override { return initialised_; }
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds) override;
