@@ -1,7 +1,13 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
+#include "platform/gdi/band_workers_internal.h"
 #include "platform/gdi/deferred_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/recorder_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZANSO_GDI_SSE2 1
+#endif
 
 namespace gdi {
 
@@ -12,17 +18,15 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
-// Rows drawn together within a band; see ReplayArea. A whole band: a mixed map cuts a band
-// into dozens of pieces, and drawing each of them once per band instead of once every two
-// rows halves the paint, while the band still stays in the core's own cache.
-constexpr int STRIPE = BAND;
+// A replay of at least this many pixels is shared among threads; a smaller one costs less
+// than waking them.
+constexpr size_t SHARED_PIXELS = 64 * 1024;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
-// How many later ops are asked whether they hide part of an op. The renderer's layers of one
-// row of cells lie well within this; a longer look would only cost time.
-constexpr size_t LOOK_AHEAD = 64;
-// Parts an op may be cut into around the ops that hide it; beyond this it is drawn whole.
-constexpr int MAX_PIECES = 16;
+// An opaque fill or row of filled squares at least this wide is drawn only where no later
+// op covers it (a renderer's background under its chips); narrower ones are drawn whole,
+// which costs less than finding what hides them.
+constexpr int WIDE = 64;
 
 struct Op {
     enum Type : uint8_t { Fill, Squares, Copy };
@@ -45,39 +49,92 @@ struct Op {
     COLORREF brushColor = NO_BRUSH;
 };
 
-// What the look for later ops that hide an op reads of each op of a band, each field in an
-// array of its own, so that asking dozens of ops whether they touch one is a few vector
-// compares instead of dozens of trips to memory.
-struct LiveOps {
-    std::vector<int32_t> left, top, right, bottom;
-    std::vector<uint8_t> opaque;
-    std::vector<uint8_t> outline;  // a row of squares without a fill
+// Which pixels of a band the ops drawn so far in a back-to-front walk cover with solid
+// pixels: a bit a pixel, one row of 64-bit words for each strip of rows of the band that
+// every op covers either whole or not at all.
+class Coverage {
+public:
+    void Reset(const RECT& area, int strips)
+    {
+        left_ = area.left;
+        words_ = (area.right - area.left + 63) / 64;
+        bits_.assign(static_cast<size_t>(words_) * strips, 0);
+    }
+    // Marks pixels [x0, x1) of a strip, which lie inside the area.
+    void Cover(int strip, int x0, int x1)
+    {
+        uint64_t* row = Row(strip);
+        const int a = x0 - left_, b = x1 - left_;
+        const int first = a >> 6, last = (b - 1) >> 6;
+        const uint64_t head = ~uint64_t{0} << (a & 63);
+        const uint64_t tail = ~uint64_t{0} >> (63 - ((b - 1) & 63));
+        if (first == last) {
+            row[first] |= head & tail;
+            return;
+        }
+        row[first] |= head;
+        for (int w = first + 1; w < last; w++) {
+            row[w] = ~uint64_t{0};
+        }
+        row[last] |= tail;
+    }
+    // Calls f(a, b) for each run [a, b) of pixels of a strip inside [x0, x1) that nothing covers.
+    template <class F>
+    void ForEachGap(int strip, int x0, int x1, F f) const
+    {
+        const uint64_t* row = Row(strip);
+        const int end = x1 - left_;
+        int x = x0 - left_;
+        while (x < end) {
+            // The next uncovered pixel at or after x.
+            int w = x >> 6;
+            uint64_t free = ~row[w] & (~uint64_t{0} << (x & 63));
+            while (free == 0) {
+                if (++w << 6 >= end) {
+                    return;
+                }
+                free = ~row[w];
+            }
+            const int a = (w << 6) + __builtin_ctzll(free);
+            if (a >= end) {
+                return;
+            }
+            // The next covered pixel after it.
+            uint64_t used = row[w] & (~uint64_t{0} << (a & 63));
+            while (used == 0 && (++w << 6) < end) {
+                used = row[w];
+            }
+            const int b = used == 0 ? end : std::min(end, (w << 6) + __builtin_ctzll(used));
+            f(a + left_, b + left_);
+            x = b;
+        }
+    }
 
-    void Clear()
-    {
-        left.clear();
-        top.clear();
-        right.clear();
-        bottom.clear();
-        opaque.clear();
-        outline.clear();
-    }
-    void Add(const RECT& b, bool isOpaque, bool isOutline)
-    {
-        left.push_back(b.left);
-        top.push_back(b.top);
-        right.push_back(b.right);
-        bottom.push_back(b.bottom);
-        opaque.push_back(isOpaque);
-        outline.push_back(isOutline);
-    }
-    RECT Bounds(size_t i) const { return RECT{left[i], top[i], right[i], bottom[i]}; }
+private:
+    uint64_t* Row(int strip) { return bits_.data() + static_cast<size_t>(strip) * words_; }
+    const uint64_t* Row(int strip) const { return bits_.data() + static_cast<size_t>(strip) * words_; }
+    int left_ = 0, words_ = 0;
+    std::vector<uint64_t> bits_;
 };
 
-// A part of an op that a replay draws: the op's pixels inside `area`.
-struct Piece {
-    uint32_t op;
-    RECT area;
+// A run of pixels of one row that a wide op (or the base) leaves to be drawn.
+struct Span {
+    int32_t top, bottom, x0, x1;
+};
+
+// What a thread drawing bands works in.
+struct Scratch {
+    std::vector<uint32_t> live;
+    // For each live op, where its spans start in `spans` (wide ops only) and end.
+    std::vector<uint32_t> spanStart, spanEnd;
+    std::vector<Span> spans;
+    Coverage coverage;
+    // The strips of the area: strip i is rows [stripTop[i], stripTop[i + 1]); stripOf[y - top]
+    // is the strip of row y.
+    int stripTop[BAND + 1];
+    int stripOf[BAND];
+    int strips = 0;
+    RowTemplateCache rows;
 };
 
 struct Record {
@@ -88,11 +145,9 @@ struct Record {
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
-    std::vector<uint32_t> live;
-    LiveOps liveOps;
-    std::vector<RECT> spans;
-    std::vector<Piece> pieces;
-    RowTemplateCache rows;
+    std::vector<Scratch> scratch;  // one for each thread drawing bands
+    std::vector<RECT> parts;       // the parts of bands to draw
+    bool vector = false;           // the vector kernels may be used, as asked when the replay began
 };
 
 constinit Record record;
@@ -208,51 +263,6 @@ void SortIntoBands(Record& s, int height)
 // Where the drawing of a replay starts from, in the parts no op covers.
 enum class Base { InPlace, Zero, FromBitmap };
 
-// The part of r that no rectangle of `later` covers, as up to MAX_PIECES rectangles; when
-// cutting would need more, r itself stands for the rest. Returns how many pieces there are.
-int Uncovered(const RECT& r, const RECT* later, size_t laterCount, RECT (&pieces)[MAX_PIECES])
-{
-    int n = 1;
-    pieces[0] = r;
-    for (size_t k = 0; k < laterCount && n > 0; k++) {
-        const RECT& q = later[k];
-        RECT next[MAX_PIECES];
-        int m = 0;
-        bool overflow = false;
-        for (int i = 0; i < n && !overflow; i++) {
-            const RECT& p = pieces[i];
-            if (!Overlaps(p, q)) {
-                next[m++] = p;
-            } else {
-                const LONG top = std::max(p.top, q.top), bottom = std::min(p.bottom, q.bottom);
-                const RECT parts[4] = {{p.left, p.top, p.right, q.top},
-                                       {p.left, q.bottom, p.right, p.bottom},
-                                       {p.left, top, q.left, bottom},
-                                       {q.right, top, p.right, bottom}};
-                for (const RECT& part : parts) {
-                    if (IsEmpty(part)) {
-                        continue;
-                    }
-                    if (m == MAX_PIECES) {
-                        overflow = true;
-                        break;
-                    }
-                    next[m++] = part;
-                }
-            }
-            if (m == MAX_PIECES && i + 1 < n) {
-                overflow = true;
-            }
-        }
-        if (overflow) {
-            return n;
-        }
-        std::copy(next, next + m, pieces);
-        n = m;
-    }
-    return n;
-}
-
 // Copies the part `piece` of a Copy op into `out`, whose pixel (x - dx, y - dy) is bitmap
 // pixel (x, y). Blocks of 32 bits going to 32 bits are ANDed with `mask`: a 24-bit bitmap
 // keeps no top byte, whatever a 32-bit source held there.
@@ -310,148 +320,283 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
     }
 }
 
-// Fills the pixels of `area` that no opaque op covers with the base, row by row: a view
-// scrolled to the map's corner has its squares start a few pixels in, and the base then goes
-// into those few columns only, not under the whole band.
-void DrawBase(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base, const Bitmap* bitmap)
+// n pixels of 32 bits: the short runs between chips are copied and filled inline, four
+// pixels a move, the last move overlapping the one before it (unless the plain kernels are
+// asked for).
+inline void CopySpan32(uint32_t* to, const uint32_t* from, int n, bool vector)
 {
-    if (base == Base::InPlace) {
+#ifdef ZANSO_GDI_SSE2
+    if (vector && n >= 4) {
+        int i = 0;
+        for (; i + 4 < n; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 4)));
         return;
     }
-    s.spans.clear();
-    for (uint32_t i : s.live) {
-        const Op& op = s.ops[i];
-        if (op.opaque) {
-            s.spans.push_back(Intersect(op.bounds, area));
-        }
+#endif
+    for (int i = 0; i < n; i++) {
+        to[i] = from[i];
     }
-    std::sort(s.spans.begin(), s.spans.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
-    const int bpp = BytesPerPixel(out.format);
-    auto fill = [&](int y, int x0, int x1) {
-        uint8_t* to = out.Row(y - dy) + (x0 - dx) * bpp;
-        if (base == Base::Zero) {
-            std::memset(to, 0, static_cast<size_t>(x1 - x0) * bpp);
-        } else {
-            ConvertPixels(to, out.format, bitmap->canvas.At(x0, y), bitmap->canvas.format, x1 - x0);
+}
+inline void FillSpan32(uint32_t* to, int n, uint32_t v, bool vector)
+{
+#ifdef ZANSO_GDI_SSE2
+    if (vector && n >= 4) {
+        const __m128i value = _mm_set1_epi32(static_cast<int>(v));
+        int i = 0;
+        for (; i + 4 < n; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), value);
         }
-    };
-    for (int y = area.top; y < area.bottom; y++) {
-        int x = area.left;
-        for (const RECT& span : s.spans) {
-            if (span.top > y || span.bottom <= y || span.right <= x) {
-                continue;
-            }
-            if (span.left > x) {
-                fill(y, x, span.left);
-            }
-            x = span.right;
-            if (x >= area.right) {
-                break;
-            }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 4), value);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; i++) {
+        to[i] = v;
+    }
+}
+
+// Pixels [x0, x1) of row y (bitmap pixels) in `out`, whose pixel (x - dx, y - dy) is bitmap
+// pixel (x, y): one colour, or the pixels of a row that starts at bitmap column `rowLeft`.
+inline void PutColor(const Canvas& out, int y, int x0, int x1, int dx, int dy, const ColorPattern& color,
+                     bool vector)
+{
+    if (out.format == PixelFormat::Bgrx32) {
+        FillSpan32(reinterpret_cast<uint32_t*>(out.Row(y - dy)) + (x0 - dx), x1 - x0, color.xrgb, vector);
+    } else {
+        FillSpan(out, x0 - dx, x1 - dx, y - dy, color);
+    }
+}
+inline void PutRow(const Canvas& out, int y, int x0, int x1, int dx, int dy, const uint8_t* row, int rowLeft,
+                   bool vector)
+{
+    if (out.format == PixelFormat::Bgrx32) {
+        CopySpan32(reinterpret_cast<uint32_t*>(out.Row(y - dy)) + (x0 - dx),
+                   reinterpret_cast<const uint32_t*>(row) + (x0 - rowLeft), x1 - x0, vector);
+    } else {
+        const int bpp = BytesPerPixel(out.format);
+        std::memcpy(out.Row(y - dy) + (x0 - dx) * bpp, row + (x0 - rowLeft) * bpp,
+                    static_cast<size_t>((x1 - x0) * bpp));
+    }
+}
+
+// A row of squares without a fill into 32-bit pixels: the outline rows as spans, and between
+// them the outline columns, found once for all rows of the piece. Neighbours share a column:
+// square k spans columns left + k * stride ... left + (k + 1) * stride.
+void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, int dy, uint32_t color,
+                    bool vector)
+{
+    const RECT& first = op.shape;
+    const int stride = first.right - first.left - 1;
+    const int left = first.left;
+    const int kFirst = piece.left <= left ? 0 : (piece.left - left + stride - 1) / stride;
+    const int kLast = std::min(op.count, static_cast<int>(piece.right - 1 - left) / stride);
+    for (int y = piece.top; y < piece.bottom; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(out.Row(y - dy)) - dx;
+        if (y == first.top || y == first.bottom - 1) {
+            FillSpan32(row + piece.left, piece.right - piece.left, color, vector);
+            continue;
         }
-        if (x < area.right) {
-            fill(y, x, area.right);
+        uint32_t* p = row + left + kFirst * stride;
+        for (int k = kFirst; k <= kLast; k++, p += stride) {
+            *p = color;
         }
     }
 }
 
-// Draws the ops of one band, clipped to `area` (bitmap pixels, inside the band), into `out`,
-// whose pixel (x - dx, y - dy) is bitmap pixel (x, y). Pixels that a later op writes over
-// with solid pixels are left out, and so are outlines that a later op draws again in full:
-// the renderer's squares under its chips and its grid under the selection outlines are such.
-void ReplayArea(Record& s, int band, const Canvas& out, const RECT& area, int dx, int dy, Base base,
-                const Bitmap* bitmap, uint32_t mask)
+// Whether an op is drawn only where later ops leave it visible.
+inline bool IsWide(const Op& op, const RECT& visible)
 {
-    s.live.clear();
-    s.liveOps.Clear();
-    s.pieces.clear();
-    for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++) {
-        const Op& op = s.ops[s.bandOps[k]];
-        if (Overlaps(op.bounds, area)) {
-            s.live.push_back(s.bandOps[k]);
-            s.liveOps.Add(op.bounds, op.opaque, op.type == Op::Squares && !op.opaque);
+    return op.opaque && op.type != Op::Copy && visible.right - visible.left >= WIDE;
+}
+
+// Draws the spans of a wide op.
+void DrawSpans(const Record& s, Scratch& scratch, const Op& op, const Span* spans, const Span* end,
+               const Canvas& out, int dx, int dy)
+{
+    if (op.type == Op::Fill) {
+        for (const Span* p = spans; p != end; p++) {
+            for (int y = p->top; y < p->bottom; y++) {
+                PutColor(out, y, p->x0, p->x1, dx, dy, s.colors[op.pen], s.vector);
+            }
+        }
+        return;
+    }
+    // A row of filled squares: its top and bottom rows are the pen's, the rows between a
+    // pattern of pen and brush. A span lies in one or the other.
+    const RECT& first = op.shape;
+    const int w = first.right - first.left, stride = w - 1;
+    const int right = op.count == 1 ? first.right : first.left + (op.count - 1) * stride + w;
+    const ColorPattern& pen = s.colors[op.pen];
+    const uint8_t* middle =
+        SquaresRow(out.format, right - first.left, stride, pen, s.colors[op.brush], scratch.rows);
+    for (const Span* p = spans; p != end; p++) {
+        const bool outline = p->top == first.top || p->top == first.bottom - 1;
+        for (int y = p->top; y < p->bottom; y++) {
+            if (outline) {
+                PutColor(out, y, p->x0, p->x1, dx, dy, pen, s.vector);
+            } else {
+                PutRow(out, y, p->x0, p->x1, dx, dy, middle, first.left, s.vector);
+            }
         }
     }
-    DrawBase(s, out, area, dx, dy, base, bitmap);
-    const size_t n = s.live.size();
-    const LiveOps& liveOps = s.liveOps;
-    const int32_t* left = liveOps.left.data();
-    const int32_t* top = liveOps.top.data();
-    const int32_t* right = liveOps.right.data();
-    const int32_t* bottom = liveOps.bottom.data();
-    for (size_t a = 0; a < n; a++) {
-        const Op& op = s.ops[s.live[a]];
-        const RECT visible = Intersect(op.bounds, area);
-        RECT later[LOOK_AHEAD];
-        size_t laterCount = 0;
-        bool hidden = false;
-        // An op that misses the visible part hides none of it; one that draws the same
-        // outlines again has the same bounds, so it cannot miss it.
-        const size_t first = a + 1, count = std::min(n, first + LOOK_AHEAD) - first;
-        uint8_t touches[LOOK_AHEAD] = {};
-        for (size_t k = 0; k < count; k++) {
-            const size_t b = first + k;
-            touches[k] = (left[b] < visible.right) & (visible.left < right[b]) & (top[b] < visible.bottom) &
-                         (visible.top < bottom[b]);
+}
+
+// Cuts the area's rows into strips that every live op covers whole or not at all, and in
+// which a row of squares has only outline rows or only rows between them.
+void FindStrips(const Record& s, Scratch& w, const RECT& area)
+{
+    const int top = area.top, height = area.bottom - area.top;
+    bool starts[BAND + 1] = {};
+    auto mark = [&](LONG y) {
+        if (y > top && y < area.bottom) {
+            starts[y - top] = true;
         }
-        for (size_t k = 0; k < count && !hidden; k++) {
-            // Most ops touch none of the next eight: those are passed over at once.
-            if (k % 8 == 0) {
-                uint64_t eight;
-                std::memcpy(&eight, touches + k, sizeof eight);
-                if (eight == 0) {
-                    k += 7;
-                    continue;
-                }
-            }
-            if (!touches[k]) {
-                continue;
-            }
-            const size_t b = first + k;
-            if (liveOps.opaque[b]) {
-                later[laterCount] = liveOps.Bounds(b);
-                hidden = Holds(later[laterCount], visible);
-                laterCount++;
-            } else if (liveOps.outline[a] && liveOps.outline[b]) {
-                const Op& again = s.ops[s.live[b]];
-                hidden = again.count == op.count && SameRect(again.shape, op.shape) &&
-                         SameRect(again.clip, op.clip);
-            }
+    };
+    for (uint32_t i : w.live) {
+        const Op& op = s.ops[i];
+        mark(op.bounds.top);
+        mark(op.bounds.bottom);
+        if (op.type == Op::Squares) {
+            mark(op.shape.top + 1);
+            mark(op.shape.bottom - 1);
         }
-        if (hidden) {
+    }
+    w.strips = 0;
+    for (int y = 0; y < height; y++) {
+        if (y == 0 || starts[y]) {
+            w.stripTop[w.strips++] = top + y;
+        }
+        w.stripOf[y] = w.strips - 1;
+    }
+    w.stripTop[w.strips] = area.bottom;
+}
+
+// Draws the ops of one band, clipped to `area` (bitmap pixels, inside the band), into `out`,
+// whose pixel (x - dx, y - dy) is bitmap pixel (x, y). Every op is drawn once, in recorded
+// order, over all rows of the area while they are in the cache. A wide fill or row of filled
+// squares is drawn only where no later op covers it with solid pixels, and so is the base:
+// a walk from the last op to the first marks what each op covers and notes, for each wide op,
+// the runs left uncovered when it is reached.
+void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const RECT& area, int dx, int dy,
+                Base base, const Bitmap* bitmap, uint32_t mask)
+{
+    w.live.clear();
+    for (uint32_t k = s.bandStart[band]; k < s.bandStart[band + 1]; k++) {
+        if (Overlaps(s.ops[s.bandOps[k]].bounds, area)) {
+            w.live.push_back(s.bandOps[k]);
+        }
+    }
+    const size_t n = w.live.size();
+    w.spanStart.resize(n);
+    w.spanEnd.resize(n);
+    w.spans.clear();
+    FindStrips(s, w, area);
+    w.coverage.Reset(area, w.strips);
+    Coverage& coverage = w.coverage;
+    for (size_t a = n; a-- > 0;) {
+        const Op& op = s.ops[w.live[a]];
+        w.spanStart[a] = w.spanEnd[a] = static_cast<uint32_t>(w.spans.size());
+        if (!op.opaque) {
             continue;
         }
-        RECT pieces[MAX_PIECES];
-        const int pieceCount = Uncovered(visible, later, laterCount, pieces);
-        for (int p = 0; p < pieceCount; p++) {
-            s.pieces.push_back(Piece{s.live[a], pieces[p]});
+        const RECT visible = Intersect(op.bounds, area);
+        const bool wide = IsWide(op, visible);
+        const int last = w.stripOf[visible.bottom - 1 - area.top];
+        for (int strip = w.stripOf[visible.top - area.top]; strip <= last; strip++) {
+            if (wide) {
+                coverage.ForEachGap(strip, visible.left, visible.right, [&](int x0, int x1) {
+                    w.spans.push_back(Span{w.stripTop[strip], w.stripTop[strip + 1], x0, x1});
+                });
+            }
+            coverage.Cover(strip, visible.left, visible.right);
+        }
+        w.spanEnd[a] = static_cast<uint32_t>(w.spans.size());
+    }
+    // The base goes where no op covers the area.
+    if (base != Base::InPlace) {
+        const size_t from = w.spans.size();
+        for (int strip = 0; strip < w.strips; strip++) {
+            coverage.ForEachGap(strip, area.left, area.right, [&](int x0, int x1) {
+                w.spans.push_back(Span{w.stripTop[strip], w.stripTop[strip + 1], x0, x1});
+            });
+        }
+        const int bpp = BytesPerPixel(out.format);
+        for (size_t i = from; i < w.spans.size(); i++) {
+            const Span& p = w.spans[i];
+            for (int y = p.top; y < p.bottom; y++) {
+                uint8_t* to = out.Row(y - dy) + (p.x0 - dx) * bpp;
+                if (base == Base::Zero) {
+                    std::memset(to, 0, static_cast<size_t>(p.x1 - p.x0) * bpp);
+                } else {
+                    ConvertPixels(to, out.format, bitmap->canvas.At(p.x0, y), bitmap->canvas.format,
+                                  p.x1 - p.x0);
+                }
+            }
         }
     }
-    // The pieces are drawn a few rows at a time, all of them over the same rows before the
-    // next rows: what one op wrote is still in the nearest cache when the next draws over it.
-    for (int y0 = area.top; y0 < area.bottom; y0 += STRIPE) {
-        const int y1 = std::min(static_cast<int>(area.bottom), y0 + STRIPE);
-        for (const Piece& p : s.pieces) {
-            const RECT piece{p.area.left, std::max(static_cast<int>(p.area.top), y0), p.area.right,
-                             std::min(static_cast<int>(p.area.bottom), y1)};
-            if (piece.top >= piece.bottom) {
-                continue;
-            }
-            const Op& op = s.ops[p.op];
-            switch (op.type) {
-            case Op::Fill:
-                FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]);
-                break;
-            case Op::Squares:
+    for (size_t a = 0; a < n; a++) {
+        const Op& op = s.ops[w.live[a]];
+        const RECT piece = Intersect(op.bounds, area);
+        if (op.opaque && IsWide(op, piece)) {
+            DrawSpans(s, w, op, w.spans.data() + w.spanStart[a], w.spans.data() + w.spanEnd[a], out, dx, dy);
+            continue;
+        }
+        switch (op.type) {
+        case Op::Fill:
+            FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]);
+            break;
+        case Op::Squares:
+            if (op.brush == NO_COLOR && out.format == PixelFormat::Bgrx32 &&
+                op.shape.right - op.shape.left > 1) {
+                DrawOutlines32(out, op, piece, dx, dy, s.colors[op.pen].xrgb, s.vector);
+            } else {
                 DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy),
-                            s.colors[op.pen], op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], s.rows);
-                break;
-            case Op::Copy:
-                CopyPiece(s, op, piece, out, dx, dy, mask);
-                break;
+                            s.colors[op.pen], op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], w.rows);
             }
+            break;
+        case Op::Copy:
+            CopyPiece(s, op, piece, out, dx, dy, mask);
+            break;
         }
     }
+}
+
+// Cuts `area` (bitmap pixels) into the parts that lie in one band each.
+void AddBands(Record& s, const RECT& area)
+{
+    for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
+        s.parts.push_back(RECT{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
+                               std::min(static_cast<int>(area.bottom), (band + 1) * BAND)});
+    }
+}
+
+// Draws the parts of bands: on several threads when there are enough pixels to share, since
+// no two parts share a pixel and the record is only read while they are drawn.
+void DrawParts(Record& s, const Canvas& out, int dx, int dy, Base base, const Bitmap* bitmap, uint32_t mask)
+{
+    size_t pixels = 0;
+    for (const RECT& part : s.parts) {
+        pixels += static_cast<size_t>(part.right - part.left) * (part.bottom - part.top);
+    }
+    const int threads = pixels >= SHARED_PIXELS ? DrawingThreads() : 1;
+    if (s.scratch.size() < static_cast<size_t>(threads)) {
+        s.scratch.resize(threads);
+    }
+    auto draw = [&](int item, int thread) {
+        const RECT& part = s.parts[item];
+        ReplayArea(s, s.scratch[thread], part.top / BAND, out, part, dx, dy, base, bitmap, mask);
+    };
+    if (threads == 1) {
+        for (int item = 0; item < static_cast<int>(s.parts.size()); item++) {
+            draw(item, 0);
+        }
+        return;
+    }
+    ForEachOnThreads(static_cast<int>(s.parts.size()), draw);
 }
 
 }  // namespace
@@ -623,6 +768,7 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     }
     const Bitmap* bitmap = s.target;
     SyncRuns();
+    s.vector = VectorKernelsAllowed();
     SortIntoBands(s, bitmap->canvas.height);
     // A bitmap that nothing has drawn into holds zeros, as it was made. Memory the program was
     // given may hold what it wrote there itself, unless the kernel says none of it was written.
@@ -633,16 +779,14 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     const int dx = sx - target.left, dy = sy - target.top;
     // A 24-bit bitmap keeps no top byte, whatever a 32-bit source copied into it held.
     const uint32_t mask = bitmap->canvas.format == PixelFormat::Bgr24 ? 0xFFFFFF : 0xFFFFFFFF;
-    // The bands are drawn straight into the window's frame, one after the other: the frame's
-    // rows of one band stay in the cache while every op of the band goes over them.
+    // The bands are drawn straight into the window's frame: the frame's rows of one band stay
+    // in the cache while every op of the band goes over them.
+    s.parts.clear();
     ForEachClipped(dst, target, [&](const RECT& c) {
         const RECT area = Shifted(c, -dx, -dy);
-        for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
-            const RECT part{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
-                            std::min(static_cast<int>(area.bottom), (band + 1) * BAND)};
-            ReplayArea(s, band, dst.canvas, part, dx, dy, base, bitmap, mask);
-        }
+        AddBands(s, area);
     });
+    DrawParts(s, dst.canvas, dx, dy, base, bitmap, mask);
     return true;
 }
 
@@ -656,13 +800,11 @@ void FlushDeferred()
     }
     Bitmap* bitmap = s.target;
     const Canvas& canvas = bitmap->canvas;
+    s.vector = VectorKernelsAllowed();
     SortIntoBands(s, canvas.height);
-    const int bands = (canvas.height + BAND - 1) / BAND;
-    for (int band = 0; band < bands; band++) {
-        ReplayArea(s, band, canvas,
-                   RECT{0, band * BAND, canvas.width, std::min(canvas.height, (band + 1) * BAND)}, 0, 0,
-                   Base::InPlace, bitmap, 0xFFFFFFFF);
-    }
+    s.parts.clear();
+    AddBands(s, RECT{0, 0, canvas.width, canvas.height});
+    DrawParts(s, canvas, 0, 0, Base::InPlace, bitmap, 0xFFFFFFFF);
     bitmap->untouched = false;
     Clear(s);
 }
