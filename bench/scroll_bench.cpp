@@ -3,10 +3,16 @@
 // a hundred times, each step timed from the press to the damage that covers the whole view
 // again, against a memcpy of one 1920 x 1080 24-bit frame measured in the same run (medians
 // of nine rounds of a hundred steps). Then the program is left alone with the map open for
-// ten seconds, in which it may use no CPU time.
+// ten seconds, in which it may use no CPU time. The X server's own share of a step, taking a
+// picture of the view's size from shared memory as it does at every present, is measured
+// beside it and printed too.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +61,58 @@ double MemcpyFrameUs()
         }
         runs.push_back((e2e::NowMs() - start) * 1000.0 / COPIES);
     }
+    return Median(runs);
+}
+
+// Microseconds the X server takes to copy a picture of width x height pixels from a shared
+// memory image into a pixmap, as it copies the program's frame at every present: the median
+// of nine runs of twenty copies, each waited for with a round trip. -1 without MIT-SHM.
+double ServerCopyUs(Display* display, int width, int height)
+{
+    const int screen = DefaultScreen(display);
+    if (!XShmQueryExtension(display)) {
+        return -1;
+    }
+    XShmSegmentInfo info{};
+    XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                                    ZPixmap, nullptr, &info, width, height);
+    if (image == nullptr) {
+        return -1;
+    }
+    const size_t bytes = size_t(image->bytes_per_line) * height;
+    info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = info.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(info.shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        XDestroyImage(image);
+        return -1;
+    }
+    info.shmaddr = image->data = static_cast<char*>(memory);
+    info.readOnly = False;
+    XShmAttach(display, &info);
+    XSync(display, False);
+    // Gone once both sides have detached.
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    std::memset(memory, 0x5a, bytes);
+    Pixmap target =
+        XCreatePixmap(display, DefaultRootWindow(display), width, height, DefaultDepth(display, screen));
+    GC gc = XCreateGC(display, target, 0, nullptr);
+    std::vector<double> runs;
+    for (int run = 0; run < ROUNDS; run++) {
+        constexpr int COPIES = 20;
+        double start = e2e::NowMs();
+        for (int i = 0; i < COPIES; i++) {
+            XShmPutImage(display, target, gc, image, 0, 0, 0, 0, width, height, False);
+            XSync(display, False);
+        }
+        runs.push_back((e2e::NowMs() - start) * 1000.0 / COPIES);
+    }
+    XFreeGC(display, gc);
+    XFreePixmap(display, target);
+    XShmDetach(display, &info);
+    XSync(display, False);
+    image->data = nullptr;
+    XDestroyImage(image);
+    shmdt(memory);
     return Median(runs);
 }
 
@@ -233,7 +291,7 @@ int main(int argc, char** argv)
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    std::vector<double> roundMedians, memcpys;
+    std::vector<double> roundMedians, memcpys, serverCopies;
     int lost = 0;
     for (int round = 0; round < ROUNDS; round++) {
         std::vector<double> steps;
@@ -255,6 +313,7 @@ int main(int argc, char** argv)
         }
         // Between rounds, so that both sides meet the same load on the machine.
         memcpys.push_back(MemcpyFrameUs());
+        serverCopies.push_back(ServerCopyUs(display, viewRight - layout::VIEW_EDGE, viewBottom - viewTop));
         // Back to the top for the next round: the map opens there.
         XTestFakeMotionEvent(display, -1, window.x + viewRight + layout::SCROLL_BAR / 2,
                              window.y + viewTop + layout::SCROLL_BAR / 2, CurrentTime);
@@ -285,6 +344,13 @@ int main(int argc, char** argv)
                 ratio <= STEP_BOUND ? "ok" : "TOO SLOW");
     failures += ratio <= STEP_BOUND ? 0 : 1;
     failures += lost > 0 ? 1 : 0;
+    const double server = Median(serverCopies);
+    if (server > 0) {
+        std::printf(
+            "of which the X server's copy of the view alone: %.0f us = %.2f x memcpy; the rest of a step "
+            "%.2f x memcpy\n",
+            server, server / copy, (step - server) / copy);
+    }
 
     // Idle with the map open: not one tick of CPU time in ten seconds.
     std::this_thread::sleep_for(std::chrono::seconds(1));

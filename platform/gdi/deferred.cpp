@@ -134,6 +134,14 @@ struct Scratch {
     int stripTop[BAND + 1];
     int stripOf[BAND];
     int strips = 0;
+    // Outlines drawn again later with the same pen positions need not be drawn: a table of
+    // the later ones met in the back-to-front walk, by their place; entries of older walks
+    // carry an older stamp.
+    static constexpr size_t OUTLINE_SLOTS = 256;
+    uint32_t outlineOp[OUTLINE_SLOTS];
+    uint32_t outlineStamp[OUTLINE_SLOTS] = {};
+    uint32_t stamp = 0;
+    std::vector<uint8_t> hidden;
     RowTemplateCache rows;
 };
 
@@ -359,12 +367,15 @@ inline void FillSpan32(uint32_t* to, int n, uint32_t v, bool vector)
     }
 }
 
+// Runs at least this long go to the kernels' wider moves.
+constexpr int LONG_SPAN = 64;
+
 // Pixels [x0, x1) of row y (bitmap pixels) in `out`, whose pixel (x - dx, y - dy) is bitmap
 // pixel (x, y): one colour, or the pixels of a row that starts at bitmap column `rowLeft`.
 inline void PutColor(const Canvas& out, int y, int x0, int x1, int dx, int dy, const ColorPattern& color,
                      bool vector)
 {
-    if (out.format == PixelFormat::Bgrx32) {
+    if (out.format == PixelFormat::Bgrx32 && x1 - x0 < LONG_SPAN) {
         FillSpan32(reinterpret_cast<uint32_t*>(out.Row(y - dy)) + (x0 - dx), x1 - x0, color.xrgb, vector);
     } else {
         FillSpan(out, x0 - dx, x1 - dx, y - dy, color);
@@ -373,7 +384,7 @@ inline void PutColor(const Canvas& out, int y, int x0, int x1, int dx, int dy, c
 inline void PutRow(const Canvas& out, int y, int x0, int x1, int dx, int dy, const uint8_t* row, int rowLeft,
                    bool vector)
 {
-    if (out.format == PixelFormat::Bgrx32) {
+    if (out.format == PixelFormat::Bgrx32 && x1 - x0 < LONG_SPAN) {
         CopySpan32(reinterpret_cast<uint32_t*>(out.Row(y - dy)) + (x0 - dx),
                    reinterpret_cast<const uint32_t*>(row) + (x0 - rowLeft), x1 - x0, vector);
     } else {
@@ -386,9 +397,10 @@ inline void PutRow(const Canvas& out, int y, int x0, int x1, int dx, int dy, con
 // A row of squares without a fill into 32-bit pixels: the outline rows as spans, and between
 // them the outline columns, found once for all rows of the piece. Neighbours share a column:
 // square k spans columns left + k * stride ... left + (k + 1) * stride.
-void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, int dy, uint32_t color,
-                    bool vector)
+void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, int dy,
+                    const ColorPattern& pen, bool vector)
 {
+    const uint32_t color = pen.xrgb;
     const RECT& first = op.shape;
     const int stride = first.right - first.left - 1;
     const int left = first.left;
@@ -397,11 +409,18 @@ void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, 
     for (int y = piece.top; y < piece.bottom; y++) {
         uint32_t* row = reinterpret_cast<uint32_t*>(out.Row(y - dy)) - dx;
         if (y == first.top || y == first.bottom - 1) {
-            FillSpan32(row + piece.left, piece.right - piece.left, color, vector);
+            PutColor(out, y, piece.left, piece.right, dx, dy, pen, vector);
             continue;
         }
         uint32_t* p = row + left + kFirst * stride;
-        for (int k = kFirst; k <= kLast; k++, p += stride) {
+        int k = kLast - kFirst + 1;
+        for (; k >= 4; k -= 4, p += 4 * stride) {
+            p[0] = color;
+            p[stride] = color;
+            p[2 * stride] = color;
+            p[3 * stride] = color;
+        }
+        for (; k > 0; k--, p += stride) {
             *p = color;
         }
     }
@@ -443,6 +462,31 @@ void DrawSpans(const Record& s, Scratch& scratch, const Op& op, const Span* span
             }
         }
     }
+}
+
+// Whether a later row of squares without a fill, met before in the back-to-front walk, draws
+// the same outline pixels again (its pen wins there, whatever lies between); remembers this
+// one for the earlier ops.
+bool DrawnAgain(const Record& s, Scratch& w, const Op& op)
+{
+    auto same = [&](const Op& other) {
+        return other.count == op.count && SameRect(other.shape, op.shape) && SameRect(other.clip, op.clip);
+    };
+    uint32_t hash = static_cast<uint32_t>(op.shape.left) * 0x9E3779B1u ^
+                    static_cast<uint32_t>(op.shape.top) * 0x85EBCA77u ^
+                    static_cast<uint32_t>(op.count) * 0xC2B2AE3Du;
+    for (size_t probe = 0; probe < Scratch::OUTLINE_SLOTS; probe++) {
+        const size_t slot = (hash + probe) % Scratch::OUTLINE_SLOTS;
+        if (w.outlineStamp[slot] != w.stamp) {
+            w.outlineStamp[slot] = w.stamp;
+            w.outlineOp[slot] = static_cast<uint32_t>(&op - s.ops.data());
+            return false;
+        }
+        if (same(s.ops[w.outlineOp[slot]])) {
+            return true;
+        }
+    }
+    return false;  // the table is full: drawn, as it would be without it
 }
 
 // Cuts the area's rows into strips that every live op covers whole or not at all, and in
@@ -497,10 +541,18 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
     FindStrips(s, w, area);
     w.coverage.Reset(area, w.strips);
     Coverage& coverage = w.coverage;
+    w.hidden.assign(n, 0);
+    if (++w.stamp == 0) {
+        std::fill(std::begin(w.outlineStamp), std::end(w.outlineStamp), 0);
+        w.stamp = 1;
+    }
     for (size_t a = n; a-- > 0;) {
         const Op& op = s.ops[w.live[a]];
         w.spanStart[a] = w.spanEnd[a] = static_cast<uint32_t>(w.spans.size());
         if (!op.opaque) {
+            if (op.type == Op::Squares) {
+                w.hidden[a] = DrawnAgain(s, w, op);
+            }
             continue;
         }
         const RECT visible = Intersect(op.bounds, area);
@@ -539,6 +591,9 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
         }
     }
     for (size_t a = 0; a < n; a++) {
+        if (w.hidden[a]) {
+            continue;
+        }
         const Op& op = s.ops[w.live[a]];
         const RECT piece = Intersect(op.bounds, area);
         if (op.opaque && IsWide(op, piece)) {
@@ -552,7 +607,7 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
         case Op::Squares:
             if (op.brush == NO_COLOR && out.format == PixelFormat::Bgrx32 &&
                 op.shape.right - op.shape.left > 1) {
-                DrawOutlines32(out, op, piece, dx, dy, s.colors[op.pen].xrgb, s.vector);
+                DrawOutlines32(out, op, piece, dx, dy, s.colors[op.pen], s.vector);
             } else {
                 DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy),
                             s.colors[op.pen], op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], w.rows);
