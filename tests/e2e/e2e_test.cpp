@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
+#include "tests/support/processes.h"
 
 namespace {
 
@@ -223,6 +226,23 @@ TEST_F(RealProgram, ClosingTheWindowEndsTheProgramWithExitCodeZero)
     session_.RequestClose(window_);
     EXPECT_EQ(session_.WaitExit(pid_, 5000), 0);
     pid_ = -1;
+}
+
+// A click that reaches the program together with the keyboard focus, as the first click on a
+// window just shown does when the program is slow to read its events, is a click like any
+// other, as on Windows. The program is held while the focus leaves and comes back and the
+// click is made, so that it reads them all at once.
+TEST_F(RealProgram, AClickArrivingWithTheFocusIsNotLost)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({WriteMap("focus.map", 16, 16, {})}));
+    const int x = VIEW_LEFT + 16 * 5 + 3 + 8, y = VIEW_TOP + 16 * 3 + 3 + 8;
+    session_.MovePointer(window_, x - 16, y);
+    ASSERT_TRUE(support::Signal(pid_, SIGSTOP));
+    session_.Unfocus();
+    session_.Focus(window_);
+    session_.Click(window_, x, y);
+    ASSERT_TRUE(support::Signal(pid_, SIGCONT));
+    EXPECT_TRUE(session_.WaitPixel(window_, x, y, WHITE, 3000)) << "the click was lost";
 }
 
 // Draws a stroke with the pen, fills the inside of a walled room and selects a rectangle with

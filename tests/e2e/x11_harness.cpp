@@ -305,6 +305,16 @@ void XSession::Focus(const WindowInfo& window)
     XSync(display, False);
 }
 
+void XSession::Unfocus()
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr) {
+        return;
+    }
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+}
+
 void XSession::Type(const std::string& text)
 {
     if (display_ == nullptr) {

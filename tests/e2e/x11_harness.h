@@ -76,6 +76,8 @@ public:
     void Key(const std::string& keys);
     // Gives a window the keyboard focus, as a window manager does when it is clicked.
     void Focus(const WindowInfo& window);
+    // Takes the keyboard focus from every window.
+    void Unfocus();
     // Types text as key presses, one character after another.
     void Type(const std::string& text);
     void Resize(const WindowInfo& window, int width, int height);

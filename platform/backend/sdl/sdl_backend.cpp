@@ -101,6 +101,10 @@ void SetDesktopHints()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A drag that leaves the window keeps reporting real coordinates, as under capture.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    // A click that activates a window is delivered to it, as on Windows; SDL would drop one
+    // read within a few milliseconds of the focus, as the first click on a window just shown
+    // is when the program is slow to read its events.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A composition of more than a few Japanese characters reaches the program whole instead
     // of cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
