@@ -1,5 +1,4 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
-#include "platform/gdi/band_workers_internal.h"
 #include "platform/gdi/deferred_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/recorder_internal.h"
@@ -18,9 +17,6 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
-// A replay of at least this many pixels is shared among threads; a smaller one costs less
-// than waking them.
-constexpr size_t SHARED_PIXELS = 64 * 1024;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
 // An opaque fill or row of filled squares at least this wide is drawn only where no later
@@ -122,7 +118,7 @@ struct Span {
     int32_t top, bottom, x0, x1;
 };
 
-// What a thread drawing bands works in.
+// What the drawing of a band works in, kept between bands.
 struct Scratch {
     std::vector<uint32_t> live;
     // For each live op, where its spans start in `spans` (wide ops only) and end.
@@ -131,14 +127,14 @@ struct Scratch {
     Coverage coverage;
     // The strips of the area: strip i is rows [stripTop[i], stripTop[i + 1]); stripOf[y - top]
     // is the strip of row y.
-    int stripTop[BAND + 1];
-    int stripOf[BAND];
+    int stripTop[BAND + 1] = {};
+    int stripOf[BAND] = {};
     int strips = 0;
     // Outlines drawn again later with the same pen positions need not be drawn: a table of
     // the later ones met in the back-to-front walk, by their place; entries of older walks
     // carry an older stamp.
     static constexpr size_t OUTLINE_SLOTS = 256;
-    uint32_t outlineOp[OUTLINE_SLOTS];
+    uint32_t outlineOp[OUTLINE_SLOTS] = {};
     uint32_t outlineStamp[OUTLINE_SLOTS] = {};
     uint32_t stamp = 0;
     std::vector<uint8_t> hidden;
@@ -153,9 +149,9 @@ struct Record {
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
-    std::vector<Scratch> scratch;  // one for each thread drawing bands
-    std::vector<RECT> parts;       // the parts of bands to draw
-    bool vector = false;           // the vector kernels may be used, as asked when the replay began
+    Scratch scratch;
+    std::vector<RECT> parts;  // the parts of bands to draw
+    bool vector = false;      // the vector kernels may be used, as asked when the replay began
 };
 
 constinit Record record;
@@ -629,29 +625,12 @@ void AddBands(Record& s, const RECT& area)
     }
 }
 
-// Draws the parts of bands: on several threads when there are enough pixels to share, since
-// no two parts share a pixel and the record is only read while they are drawn.
+// Draws the parts of bands, one after the other.
 void DrawParts(Record& s, const Canvas& out, int dx, int dy, Base base, const Bitmap* bitmap, uint32_t mask)
 {
-    size_t pixels = 0;
     for (const RECT& part : s.parts) {
-        pixels += static_cast<size_t>(part.right - part.left) * (part.bottom - part.top);
+        ReplayArea(s, s.scratch, part.top / BAND, out, part, dx, dy, base, bitmap, mask);
     }
-    const int threads = pixels >= SHARED_PIXELS ? DrawingThreads() : 1;
-    if (s.scratch.size() < static_cast<size_t>(threads)) {
-        s.scratch.resize(threads);
-    }
-    auto draw = [&](int item, int thread) {
-        const RECT& part = s.parts[item];
-        ReplayArea(s, s.scratch[thread], part.top / BAND, out, part, dx, dy, base, bitmap, mask);
-    };
-    if (threads == 1) {
-        for (int item = 0; item < static_cast<int>(s.parts.size()); item++) {
-            draw(item, 0);
-        }
-        return;
-    }
-    ForEachOnThreads(static_cast<int>(s.parts.size()), draw);
 }
 
 }  // namespace
