@@ -1,9 +1,10 @@
 // The real program on the Wayland driver under a headless weston of its own, in a private
 // runtime folder: a module of the test's gives the compositor a seat whose keyboard and pointer
 // the test drives, and tells what the compositor sees of the program's windows and cursor. The
-// program opens the Edit menu and the size dialog from compositor keys, shows its cursors,
-// takes a file dragged from another client, fills a scale-2 output with whole pixels and exits
-// 0 when the compositor closes its window. Also the fallback to X11 when the Wayland display
+// program opens the Edit menu and the size dialog from compositor keys, draws its menus and
+// drop-down lists into their owner's buffer where the window manager puts them, shows its
+// cursors, takes a file dragged from another client, fills a scale-2 output with whole pixels
+// and exits 0 when the compositor closes its window. Also the fallback to X11 when the Wayland display
 // has no seat or is not there.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 }
 
 // Key codes of the compositor's input (evdev).
-constexpr int KEY_ESCAPE = 1, KEY_LETTER_E = 18, KEY_LETTER_Z = 44, KEY_ALT = 56;
+constexpr int KEY_ESCAPE = 1, KEY_LETTER_E = 18, KEY_LETTER_Z = 44, KEY_ALT = 56, KEY_F4 = 62;
 
 // A window as the compositor sees it: its place and size in the desktop's logical pixels.
 struct Window {
@@ -195,6 +196,59 @@ private:
     }
 
     int fd_ = -1;
+};
+
+// A screenshot of the compositor's output: its file and its pixels, 0x00RRGGBB.
+struct Picture {
+    std::string bytes;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x] & 0xFFFFFF; }
+    bool Holds(int x, int y, int w, int h) const
+    {
+        return x >= 0 && y >= 0 && x + w <= width && y + h <= height;
+    }
+};
+
+// A rectangle of the screen.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// How many pixels of the area differ between two shots, leaving out the rectangle `except`.
+int Changed(const Picture& a, const Picture& b, const Box& area, const Box& except = Box{})
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            count += !except.Contains(x, y) && a.At(x, y) != b.At(x, y);
+        }
+    }
+    return count;
+}
+
+// How many pixels of the rectangle's left column and of its top row (and its bottom row
+// unless the rectangle is cut there), up to `rowWidth`, are not of the colour.
+int OutlineOtherThan(const Picture& shot, const Box& box, int rowWidth, uint32_t colour, bool cut = false)
+{
+    int count = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        count += shot.At(box.x, y) != colour;
+    }
+    for (int x = box.x; x < box.x + rowWidth; ++x) {
+        count += shot.At(x, box.y) != colour;
+        count += !cut && shot.At(x, box.y + box.height - 1) != colour;
+    }
+    return count;
+}
+
+// A popup as the trace tells its place: in its owner's pixels.
+struct Placed {
+    unsigned id = 0, owner = 0;
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 struct WestonOptions {
@@ -405,8 +459,73 @@ protected:
 
     Control& Input() { return weston_.Input(); }
 
-    // This weston gives the keyboard to nobody when a window of the program's own (a menu or
-    // dialog, a toplevel with the main window as parent) goes away, so the user clicks the
+    // The compositor's own screenshot of its output, decoded; false when none was taken.
+    bool Shoot(Picture* shot)
+    {
+        for (const std::string& name : FolderNames(runtime_.Path())) {
+            if (name.rfind("wayland-screenshot", 0) == 0) {
+                unlink(runtime_.Path(name).c_str());
+            }
+        }
+        Program shooter;
+        if (!shooter.Start({"-C", runtime_.Path(), "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                            "WAYLAND_DISPLAY=" + std::string(SOCKET), "weston-screenshooter"}) ||
+            shooter.Wait(20000) != 0) {
+            return false;
+        }
+        for (const std::string& name : FolderNames(runtime_.Path())) {
+            if (name.rfind("wayland-screenshot", 0) == 0) {
+                shot->bytes = support::GetFile(runtime_.Path(name));
+            }
+        }
+        return pngcodec::Decode(reinterpret_cast<const uint8_t*>(shot->bytes.data()), shot->bytes.size(),
+                                &shot->pixels, &shot->width, &shot->height);
+    }
+
+    // Waits for the trace to place a popup of the program's, newer than `after`, and show a
+    // frame of it; its id and place in its owner, or id 0.
+    Placed AwaitPlaced(unsigned after)
+    {
+        Placed placed;
+        WaitFor([&] {
+            Trace();
+            for (const Line& line : lines_) {
+                if (line.what == "place" && line.id > after && Find(lines_, "present", line.id) >= 0 &&
+                    std::sscanf(line.detail.c_str(), "%u:%d,%d,%dx%d", &placed.owner, &placed.x, &placed.y,
+                                &placed.width, &placed.height) == 5) {
+                    placed.id = line.id;
+                }
+            }
+            return placed.id != 0;
+        });
+        return placed;
+    }
+
+    // A screenshot taken again until the area looks the same twice running: drawn and still.
+    bool Settled(const Box& area, Picture* shot)
+    {
+        Picture last;
+        return WaitFor([&] {
+            bool same = Shoot(shot) && shot->Holds(area.x, area.y, area.width, area.height) &&
+                        last.Holds(area.x, area.y, area.width, area.height) &&
+                        Changed(last, *shot, area) == 0;
+            last = *shot;
+            return same;
+        });
+    }
+
+    // How many windows of the program the compositor shows.
+    int ProgramWindows()
+    {
+        int count = 0;
+        for (const Window& w : Input().Windows()) {
+            count += w.appId == "zanso";
+        }
+        return count;
+    }
+
+    // This weston gives the keyboard to nobody when a window of the program's own (a dialog,
+    // a toplevel with the main window as parent) goes away, so the user clicks the
     // main window again: on the empty end of its menu bar, where a click does nothing.
     void Refocus()
     {
@@ -544,9 +663,10 @@ TEST_F(WaylandProgram, FillsAScaleTwoOutputWithWholePixels)
     // The compositor's own screenshot shows every logical pixel of the window as a 2 × 2 block.
     // It is taken again until the compositor has drawn the window: a picture of one colour
     // would pass the block test as well.
-    std::string bytes;
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
+    Picture shot;
+    std::vector<uint32_t>& pixels = shot.pixels;
+    int& width = shot.width;
+    int& height = shot.height;
     int x0 = window_.x * 2, y0 = window_.y * 2;
     auto differing = [&] {
         int count = 0;
@@ -559,25 +679,7 @@ TEST_F(WaylandProgram, FillsAScaleTwoOutputWithWholePixels)
         return count;
     };
     bool drawn = WaitFor([&] {
-        for (const std::string& name : FolderNames(runtime_.Path())) {
-            if (name.rfind("wayland-screenshot", 0) == 0) {
-                unlink(runtime_.Path(name).c_str());
-            }
-        }
-        Program shooter;
-        if (!shooter.Start({"-C", runtime_.Path(), "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                            "WAYLAND_DISPLAY=" + std::string(SOCKET), "weston-screenshooter"}) ||
-            shooter.Wait(20000) != 0) {
-            return false;
-        }
-        for (const std::string& name : FolderNames(runtime_.Path())) {
-            if (name.rfind("wayland-screenshot", 0) == 0) {
-                bytes = support::GetFile(runtime_.Path(name));
-            }
-        }
-        return pngcodec::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &pixels, &width,
-                                &height) &&
-               x0 + window_.width * 2 <= width && y0 + window_.height * 2 <= height &&
+        return Shoot(&shot) && shot.Holds(x0, y0, window_.width * 2, window_.height * 2) &&
                differing() > window_.width * window_.height / 4;
     });
     ASSERT_TRUE(drawn) << "no screenshot shows the window (" << width << " x " << height << ")";
@@ -594,8 +696,128 @@ TEST_F(WaylandProgram, FillsAScaleTwoOutputWithWholePixels)
     }
     EXPECT_EQ(broken, 0) << "of " << blocks << " blocks";
     if (const char* keep = std::getenv("ZANSO_KEEP_SHOT")) {
-        support::PutFile(keep, bytes);
+        support::PutFile(keep, shot.bytes);
     }
+    Input().Run("close Zanso");
+    EXPECT_EQ(program_.Wait(), 0);
+}
+
+// The menu's border, and the drop-down list's.
+constexpr uint32_t MENU_BORDER = 0x979797, LIST_FRAME = 0x646464;
+// The menu's frame around its items, and the height of an item, in pixels.
+constexpr int MENU_FRAME = 3, MENU_ITEM_HEIGHT = 22;
+
+TEST_F(WaylandProgram, DrawsMenusAndDropDownListsIntoTheirOwnerWhereTheWindowManagerPutsThem)
+{
+    Launch({});
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    // The pointer stays off the window, so that no cursor lies in the pictures.
+    Input().Move(window_.x + window_.width + 20 < 1280 ? 1275 : 2, 955);
+    Box whole{window_.x, window_.y, window_.width, window_.height};
+    Picture before;
+    ASSERT_TRUE(Settled(whole, &before)) << "no screenshot shows the window";
+
+    // The Edit menu is no window of its own: the main window's buffer shows it, with its border
+    // on its outermost pixels at the place the trace gives, and nothing else of the window
+    // below the menu bar changes.
+    Input().Chord(KEY_ALT, KEY_LETTER_E);
+    Placed menu = AwaitPlaced(0);
+    ASSERT_NE(menu.id, 0u) << "the Edit menu was never placed";
+    EXPECT_EQ(menu.owner, main_);
+    EXPECT_EQ(Created(lines_, "popup"), menu.id);
+    EXPECT_EQ(ProgramWindows(), 1) << "the menu became a window of its own";
+    Box onScreen{window_.x + menu.x, window_.y + menu.y, menu.width, menu.height};
+    ASSERT_GT(menu.y, 0);
+    Box below{window_.x, onScreen.y, window_.width, window_.height - menu.y};
+    Picture open;
+    ASSERT_TRUE(WaitFor([&] {
+        return Shoot(&open) && open.Holds(whole.x, whole.y, whole.width, whole.height) &&
+               OutlineOtherThan(open, onScreen, onScreen.width, MENU_BORDER) == 0;
+    })) << "the window does not show the menu at "
+        << menu.x << "," << menu.y;
+    EXPECT_GT(Changed(before, open, onScreen), menu.width * menu.height / 4);
+    EXPECT_EQ(Changed(before, open, below, onScreen), 0);
+
+    // Closed, the menu leaves the window's own pixels behind; the menu bar keeps its title
+    // marked for the keyboard until a second Escape.
+    Input().Key(KEY_ESCAPE);
+    ASSERT_GE(AwaitLine("destroy", menu.id), 0) << "the Edit menu did not close";
+    Picture closed;
+    EXPECT_TRUE(WaitFor([&] { return Shoot(&closed) && Changed(before, closed, below) == 0; }))
+        << Changed(before, closed, below) << " pixels differ from before the menu";
+    Input().Key(KEY_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return Shoot(&closed) && Changed(before, closed, whole) == 0; }))
+        << Changed(before, closed, whole) << " pixels of the window differ from before the menu";
+
+    // A click on the menu's last item, where the window shows it, runs the item: the size dialog.
+    Input().Chord(KEY_ALT, KEY_LETTER_E);
+    Placed again = AwaitPlaced(menu.id);
+    ASSERT_NE(again.id, 0u) << "the Edit menu did not open again";
+    Input().Move(window_.x + again.x + again.width / 2,
+                 window_.y + again.y + again.height - MENU_FRAME - MENU_ITEM_HEIGHT / 2);
+    Input().Run("button down");
+    Input().Run("button up");
+    unsigned dialog = AwaitShown("dialog");
+    ASSERT_NE(dialog, 0u) << "the click on the menu's item opened no dialog";
+    EXPECT_GE(Find(lines_, "destroy", again.id), 0);
+    Window owner;
+    ASSERT_TRUE(WaitFor([&] { return Input().FindWindow("zanso", "マップサイズの設定", &owner); }))
+        << "the compositor shows no size dialog";
+    Input().Move(owner.x + owner.width + 20 < 1280 ? 1275 : 2, 955);
+    Box dialogBox{owner.x, owner.y, owner.width, owner.height};
+    Picture dialogBefore;
+    ASSERT_TRUE(Settled(dialogBox, &dialogBefore));
+
+    // A click on the width's field drops its list; the field lies at dialog units 33, 24 to
+    // 71, 36 of the dialog's 151 x 93. The list, taller than the room below the field, stays
+    // where the window manager puts it and is cut at the dialog's bottom edge: the dialog shows
+    // its part above the edge at that place, and nothing of it lies below the dialog.
+    Input().Move(owner.x + owner.width * 52 / 151, owner.y + owner.height * 30 / 93);
+    Input().Run("button down");
+    Input().Run("button up");
+    Placed list = AwaitPlaced(again.id);
+    ASSERT_NE(list.id, 0u) << "the drop-down list was never placed";
+    EXPECT_EQ(list.owner, dialog);
+    EXPECT_EQ(ProgramWindows(), 2) << "the list became a window of its own";
+    EXPECT_GT(list.y, owner.height * 24 / 93);
+    ASSERT_LT(list.y, owner.height);
+    EXPECT_GT(list.y + list.height, owner.height);
+    Input().Move(owner.x + owner.width + 20 < 1280 ? 1275 : 2, 955);
+    Box listBox{owner.x + list.x, owner.y + list.y, list.width, owner.height - list.y};
+    auto showsList = [&](Picture* shot) {
+        return WaitFor([&] {
+            return Shoot(shot) &&
+                   shot->Holds(dialogBox.x, dialogBox.y, dialogBox.width, dialogBox.height + 20) &&
+                   OutlineOtherThan(*shot, listBox, list.width / 2, LIST_FRAME, true) == 0;
+        });
+    };
+    Picture dropped;
+    EXPECT_TRUE(showsList(&dropped)) << "the dialog at " << owner.x << "," << owner.y
+                                     << " does not show the list at " << list.x << "," << list.y;
+    Box belowDialog{listBox.x, dialogBox.y + dialogBox.height, listBox.width, 20};
+    EXPECT_EQ(Changed(dialogBefore, dropped, belowDialog), 0);
+
+    // Closed and dropped again from the keyboard, the list leaves the dialog as it was with
+    // the field focused and no list.
+    Input().Key(KEY_ESCAPE);
+    ASSERT_GE(AwaitLine("destroy", list.id), 0) << "the list did not close";
+    Picture focused;
+    ASSERT_TRUE(Settled(dialogBox, &focused));
+    Input().Key(KEY_F4);
+    Placed second = AwaitPlaced(list.id);
+    ASSERT_NE(second.id, 0u) << "F4 did not drop the list";
+    EXPECT_EQ(second.y, list.y);
+    EXPECT_TRUE(showsList(&dropped));
+    Box beside{dialogBox.x, listBox.y, dialogBox.width, listBox.height};
+    EXPECT_EQ(Changed(focused, dropped, beside, listBox), 0);
+    Input().Key(KEY_ESCAPE);
+    ASSERT_GE(AwaitLine("destroy", second.id), 0) << "the list did not close again";
+    EXPECT_TRUE(WaitFor([&] { return Shoot(&closed) && Changed(focused, closed, dialogBox) == 0; }))
+        << Changed(focused, closed, dialogBox) << " pixels of the dialog differ from before the list";
+    Input().Key(KEY_ESCAPE);
+    EXPECT_GE(AwaitLine("destroy", dialog), 0) << "the size dialog did not close";
     Input().Run("close Zanso");
     EXPECT_EQ(program_.Wait(), 0);
 }

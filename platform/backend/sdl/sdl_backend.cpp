@@ -206,6 +206,8 @@ bool SdlBackend::Init(std::string* error)
         // whole pixels, never blurring them as a filter would.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         wayland_ = true;
+        // Nor can it place a window by its parent: popups are drawn into their owner.
+        composePopups_ = true;
     }
     scale_ = scale::ChooseFactor(wayland_);
     trace_.Line("driver", 0, current != nullptr ? current : "none");
@@ -218,7 +220,9 @@ void SdlBackend::Shutdown()
         return;
     }
     for (auto& [id, surface] : surfaces_) {
-        SDL_DestroyWindow(surface.window);
+        if (surface.window != nullptr) {
+            SDL_DestroyWindow(surface.window);
+        }
     }
     surfaces_.clear();
     byWindowId_.clear();
@@ -229,6 +233,8 @@ void SdlBackend::Shutdown()
     FreeCursors();
     displayFd_ = NO_DISPLAY_FD_YET;
     wayland_ = false;
+    composePopups_ = false;
+    scratch_.clear();
     SDL_Quit();
     initialised_ = false;
 }
@@ -250,6 +256,14 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     if (!initialised_) {
         return 0;
     }
+    if (desc.kind == SurfaceKind::Popup && composePopups_) {
+        // Without an owner to be drawn into, the popup falls back to a window of its own.
+        if (SurfaceId owner = ComposedOwner(desc.owner)) {
+            SurfaceId id = CreateComposedPopup(desc, owner);
+            selfTest_.Created(id, desc.kind);
+            return id;
+        }
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (wayland_) {
         // Window coordinates stay the compositor's logical ones, and the buffer follows the
@@ -270,8 +284,9 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
                  SDL_WINDOW_SKIP_TASKBAR;
         if (wayland_) {
             // This SDL's Wayland driver fails on showing a window marked as a menu: it has no
-            // popup surfaces placed by their parent. The popup is a borderless window of its
-            // own, kept above its owner, which the compositor places where it likes.
+            // popup surfaces placed by their parent. A popup without an owner to be drawn into
+            // is a borderless window of its own, kept above its owner, which the compositor
+            // places where it likes.
             flags &= ~(SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP);
         }
         break;
@@ -313,8 +328,12 @@ void SdlBackend::DestroySurface(SurfaceId id)
     if (surface == nullptr) {
         return;
     }
-    byWindowId_.erase(SDL_GetWindowID(surface->window));
-    SDL_DestroyWindow(surface->window);
+    if (surface->composed) {
+        ShowComposed(*surface, false);
+    } else {
+        byWindowId_.erase(SDL_GetWindowID(surface->window));
+        SDL_DestroyWindow(surface->window);
+    }
     surfaces_.erase(id);
     trace_.Line("destroy", id);
     selfTest_.Destroyed(id);
@@ -340,6 +359,12 @@ void SdlBackend::MoveSurface(SurfaceId id, int x, int y, int width, int height)
     }
     width = std::max(1, width);
     height = std::max(1, height);
+    if (surface->composed) {
+        if (x != surface->x || y != surface->y || width != surface->width || height != surface->height) {
+            MoveComposed(id, *surface, x, y, width, height);
+        }
+        return;
+    }
     // SDL waits a moment for the display server to confirm each change, so an unchanged
     // position or size is not asked for again.
     if (x != surface->x || y != surface->y) {
@@ -360,14 +385,16 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     if (surface == nullptr) {
         return;
     }
-    if (show && surface->popup) {
+    if (surface->composed) {
+        ShowComposed(*surface, show);
+    } else if (show && surface->popup) {
         NativeShowWithoutFocus(surface->window);
     } else if (show) {
         SDL_ShowWindow(surface->window);
     } else {
         SDL_HideWindow(surface->window);
     }
-    if (show && wayland_) {
+    if (show && wayland_ && !surface->composed) {
         // This SDL's Wayland driver makes the toplevel only when the window is shown, and
         // drops a parent named before; named now, the compositor keeps the window with its
         // owner and gives the owner the keyboard back when the window goes.
@@ -381,7 +408,7 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
 
 void SdlBackend::SetTitle(SurfaceId id, const std::string& title)
 {
-    if (Surface* surface = Find(id)) {
+    if (Surface* surface = Find(id); surface != nullptr && surface->window != nullptr) {
         std::string wellFormed = WellFormedTitle(title);
         SDL_SetWindowTitle(surface->window, wellFormed.c_str());
         NativeSetX11Name(surface->window, wellFormed.c_str());
@@ -391,7 +418,7 @@ void SdlBackend::SetTitle(SurfaceId id, const std::string& title)
 void SdlBackend::SetIcon(SurfaceId id, const uint32_t* argb, int width, int height)
 {
     Surface* surface = Find(id);
-    if (surface == nullptr || argb == nullptr || width <= 0 || height <= 0) {
+    if (surface == nullptr || surface->window == nullptr || argb == nullptr || width <= 0 || height <= 0) {
         return;
     }
     // SDL copies the pixels into the window's icon property, so the wrapper can go at once.
@@ -413,6 +440,17 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         dirty.empty()) {
         return;
     }
+    if (surface->composed) {
+        PresentComposed(id, *surface, pixels, width, height, stride, dirty);
+        return;
+    }
+    if (composePopups_) {
+        // The window keeps its own frame, so that its popups can be drawn over it and taken
+        // off again.
+        KeepOwnerFrame(*surface, pixels, width, height, stride, dirty);
+        PaintOwner(id, dirty);
+        return;
+    }
     if (pixels == surface->memory) {
         // Composed in the window surface itself: only the server's copy is left. A surface that
         // a resize has made stale refuses the update, and the resize brings a new frame.
@@ -432,7 +470,13 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         }
         return;
     }
-    SDL_Surface* target = SDL_GetWindowSurface(surface->window);
+    WriteFrame(id, *surface, pixels, width, height, stride, dirty);
+}
+
+void SdlBackend::WriteFrame(SurfaceId id, Surface& surface, const uint32_t* pixels, int width, int height,
+                            int stride, const std::vector<Rect>& dirty)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(surface.window);
     if (target == nullptr) {
         return;
     }
@@ -485,8 +529,8 @@ void SdlBackend::Present(SurfaceId id, const uint32_t* pixels, int width, int he
         SDL_UnlockSurface(target);
     }
     if (!rects.empty()) {
-        SDL_UpdateWindowSurfaceRects(surface->window, rects.data(), (int)rects.size());
-        TracePresent(id, *surface);
+        SDL_UpdateWindowSurfaceRects(surface.window, rects.data(), (int)rects.size());
+        TracePresent(id, surface);
     }
 }
 
@@ -516,7 +560,8 @@ uint32_t* SdlBackend::SurfaceMemory(SurfaceId id, int width, int height, int* st
     surface->memory = nullptr;
     // A scaled window's surface holds each logical pixel as a block, so the frame cannot be
     // composed in it: the frame stays the window manager's own and Present scales it over.
-    if (scale_ != 1) {
+    // Nor can it where popups are drawn over the window's pixels.
+    if (scale_ != 1 || composePopups_) {
         return nullptr;
     }
     // On X11 the window surface is the shared-memory image the server copies from, where the
@@ -612,7 +657,7 @@ void SdlBackend::SetCursor(const uint32_t* argb, int width, int height, int hotX
 void SdlBackend::Raise(SurfaceId id)
 {
     Surface* surface = Find(id);
-    if (surface == nullptr) {
+    if (surface == nullptr || surface->window == nullptr) {
         return;
     }
     SDL_RaiseWindow(surface->window);
@@ -702,7 +747,7 @@ uint32_t SdlBackend::Ticks()
 unsigned long SdlBackend::NativeWindow(SurfaceId id)
 {
     Surface* surface = Find(id);
-    return surface == nullptr ? 0 : NativeX11Window(surface->window);
+    return surface == nullptr || surface->window == nullptr ? 0 : NativeX11Window(surface->window);
 }
 
 }  // namespace backend

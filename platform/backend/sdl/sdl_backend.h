@@ -66,6 +66,15 @@ private:
         // The window surface's pixels last handed out by SurfaceMemory, or null.
         const void* memory = nullptr;
         int tracedWidth = 0, tracedHeight = 0;  // the buffer size the trace last told
+        // A popup drawn into its owner's frame (sdl_compose.cpp), with no window of its own.
+        bool composed = false;
+        bool shown = false;      // of a composed popup: shown by the window manager
+        bool presented = false;  // of a composed popup: its pixels hold a whole frame
+        uint64_t order = 0;      // of a composed popup: when it was last shown or hidden
+        // A composed popup's last frame, or, for a window popups are drawn into, its own last
+        // frame of frameWidth x frameHeight, without them.
+        std::vector<uint32_t> pixels;
+        int frameWidth = 0, frameHeight = 0;
     };
 
     struct CursorImage {
@@ -78,6 +87,23 @@ private:
     SurfaceId FromWindowId(uint32_t windowId) const;
     void FreeCursors();
     void TracePresent(SurfaceId id, Surface& surface);
+    // Copies the dirty parts of a frame into the window's surface and shows them.
+    void WriteFrame(SurfaceId id, Surface& surface, const uint32_t* pixels, int width, int height, int stride,
+                    const std::vector<Rect>& dirty);
+
+    // Popups drawn into their owner's frame (sdl_compose.cpp).
+    SurfaceId ComposedOwner(SurfaceId owner);
+    SurfaceId CreateComposedPopup(const SurfaceDesc& desc, SurfaceId owner);
+    Rect PlaceInOwner(const Surface& popup);
+    void PlaceComposed(SurfaceId id, Surface& popup);
+    void MoveComposed(SurfaceId id, Surface& popup, int x, int y, int width, int height);
+    void ShowComposed(Surface& popup, bool show);
+    void KeepOwnerFrame(Surface& owner, const uint32_t* pixels, int width, int height, int stride,
+                        const std::vector<Rect>& dirty);
+    void PresentComposed(SurfaceId id, Surface& popup, const uint32_t* pixels, int width, int height,
+                         int stride, const std::vector<Rect>& dirty);
+    // Shows the owner's own frame with its shown popups over it, in the areas given.
+    void PaintOwner(SurfaceId owner, const std::vector<Rect>& areas);
 
     // Event translation (sdl_events.cpp).
     void Translate(const SDL_Event& sdl);
@@ -96,6 +122,10 @@ private:
     // sees is logical.
     int scale_ = 1;
     bool wayland_ = false;  // on SDL's Wayland driver rather than X11
+    // Popups are drawn into their owner's frame rather than given windows (on Wayland).
+    bool composePopups_ = false;
+    uint64_t composedOrder_ = 0;
+    std::vector<uint32_t> scratch_;  // an owner's frame with its popups over it
     SurfaceId nextId_ = 1;
     std::map<SurfaceId, Surface> surfaces_;
     std::map<uint32_t, SurfaceId> byWindowId_;

@@ -60,7 +60,12 @@ int SdlBackend::DisplayFd()
         return displayFd_ >= 0 ? displayFd_ : -1;
     }
     // Every window shares the one connection, so any window tells it.
-    displayFd_ = NativeDisplayFd(surfaces_.begin()->second.window);
+    auto withWindow = std::find_if(surfaces_.begin(), surfaces_.end(),
+                                   [](const auto& entry) { return entry.second.window != nullptr; });
+    if (withWindow == surfaces_.end()) {
+        return -1;
+    }
+    displayFd_ = NativeDisplayFd(withWindow->second.window);
     if (displayFd_ < 0) {
         displayFd_ = DISPLAY_FD_BROKEN;
         return -1;
