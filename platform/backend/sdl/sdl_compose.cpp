@@ -28,6 +28,9 @@ Rect Intersect(const Rect& a, const Rect& b)
 void CopyArea(const uint32_t* from, int fromStride, int originX, int originY, const Rect& area, uint32_t* to,
               int toStride)
 {
+    if (area.width <= 0 || area.height <= 0) {
+        return;
+    }
     const uint32_t* row = from + (size_t)(area.y - originY) * fromStride + (area.x - originX);
     uint32_t* out = to + (size_t)area.y * toStride + area.x;
     for (int y = 0; y < area.height; ++y) {

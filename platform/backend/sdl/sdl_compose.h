@@ -13,7 +13,7 @@ namespace backend::compose {
 Rect Intersect(const Rect& a, const Rect& b);
 
 // Copies the part `area` of a frame whose top-left pixel lies at `origin` into a frame at
-// (0, 0) of the same coordinates; `area` must lie inside both.
+// (0, 0) of the same coordinates; `area` must lie inside both, or be empty.
 void CopyArea(const uint32_t* from, int fromStride, int originX, int originY, const Rect& area, uint32_t* to,
               int toStride);
 
