@@ -79,6 +79,7 @@ public:
     void PointerPosition(int* x, int* y) override { display_->PointerPosition(x, y); }
     void EnableTextInput(bool enable) override { display_->EnableTextInput(enable); }
     bool OffersDesktopServices() override { return display_->OffersDesktopServices(); }
+    backend::Rect PopupArea(backend::SurfaceId owner) override { return display_->PopupArea(owner); }
     void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override
     {
         display_->SetTextInputArea(id, area);

@@ -107,6 +107,10 @@ public:
     virtual void Raise(SurfaceId id) = 0;
     // Size of the screen in pixels.
     virtual void ScreenSize(int* width, int* height) = 0;
+    // Where a popup (a menu, a drop-down list) of this owner can be seen, in screen pixels:
+    // the whole screen where popups are windows of their own, the owner's top-level window
+    // where the backend draws them into it.
+    virtual Rect PopupArea(SurfaceId owner) = 0;
     // Pointer position in screen pixels.
     virtual void PointerPosition(int* x, int* y) = 0;
     // Starts or stops delivering Text events for typed characters.

@@ -200,9 +200,18 @@ void OpenList(HWND c)
     s->rows = std::max(1, std::min(std::max(count, 1), room / s->itemHeight));
     int height = s->rows * s->itemHeight + 2;
     int y = field.bottom;
-    int screenH = GetSystemMetrics(SM_CYSCREEN);
-    if (screenH > 0 && y + height > screenH && field.top - height >= 0) {
-        y = field.top - height;  // no room below: the list opens upwards
+    const RECT area = PopupAreaOf(c);
+    if (area.bottom > area.top && y + height > area.bottom) {
+        const int below = area.bottom - field.bottom, above = field.top - area.top;
+        if (above >= height) {
+            y = field.top - height;  // no room below: the list opens upwards
+        } else {
+            // Room on neither side: the list takes the larger one with the rows that fit.
+            const bool up = above > below;
+            s->rows = std::max(1, std::min(s->rows, ((up ? above : below) - 2) / s->itemHeight));
+            height = s->rows * s->itemHeight + 2;
+            y = up ? field.top - height : field.bottom;
+        }
     }
     s->hot = s->selection;
     s->top = 0;

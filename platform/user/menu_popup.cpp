@@ -211,23 +211,24 @@ void RegisterPopupClass()
     registered = RegisterClassExA(&wc) != 0;
 }
 
-// One axis of the placement: the popup of `size` starts at `at` or ends there, as asked,
-// goes to the other side of `at` (or of the range [avoidFrom, avoidTo)) when the screen has no
-// room, and is pushed back onto the screen as a last resort.
-int Place(int at, int size, int screen, int align, int avoidFrom, int avoidTo, bool avoiding)
+// One axis of the placement within [from, to), the area where the popup can be seen: the
+// popup of `size` starts at `at` or ends there, as asked, goes to the other side of `at` (or
+// of the range [avoidFrom, avoidTo)) when the area has no room, and is pushed back into the
+// area as a last resort.
+int Place(int at, int size, int from, int to, int align, int avoidFrom, int avoidTo, bool avoiding)
 {
     int start = align == 0 ? at : align == 1 ? at - size / 2 : at - size;
     if (avoiding) {
         start = avoidTo;
-        if (start + size > screen && avoidFrom - size >= 0) {
+        if (start + size > to && avoidFrom - size >= from) {
             start = avoidFrom - size;
         }
-    } else if (align == 0 && start + size > screen && at - size >= 0) {
+    } else if (align == 0 && start + size > to && at - size >= from) {
         start = at - size;
-    } else if (align == 2 && start < 0 && at + size <= screen) {
+    } else if (align == 2 && start < from && at + size <= to) {
         start = at;
     }
-    return std::clamp(start, 0, std::max(0, screen - size));
+    return std::clamp(start, from, std::max(from, to - size));
 }
 
 }  // namespace
@@ -242,12 +243,12 @@ HWND CreateMenuPopup(HMENU menu, HWND owner, POINT at, UINT flags, const RECT* a
     auto state = std::make_unique<PopupState>();
     state->menu = menu;
     SIZE size = Layout(*m, &state->items);
-    int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const RECT area = PopupAreaOf(owner);
     int alignX = (flags & TPM_RIGHTALIGN) ? 2 : (flags & TPM_CENTERALIGN) ? 1 : 0;
     int alignY = (flags & TPM_BOTTOMALIGN) ? 2 : (flags & TPM_VCENTERALIGN) ? 1 : 0;
-    int x = Place(at.x, size.cx, screenW, alignX, 0, 0, false);
-    int y = avoid != nullptr ? Place(at.y, size.cy, screenH, 0, avoid->top, avoid->bottom, true)
-                             : Place(at.y, size.cy, screenH, alignY, 0, 0, false);
+    int x = Place(at.x, size.cx, area.left, area.right, alignX, 0, 0, false);
+    int y = avoid != nullptr ? Place(at.y, size.cy, area.top, area.bottom, 0, avoid->top, avoid->bottom, true)
+                             : Place(at.y, size.cy, area.top, area.bottom, alignY, 0, 0, false);
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, POPUP_CLASS, nullptr, WS_POPUP, x, y,
                                   size.cx, size.cy, owner, nullptr, nullptr, nullptr);
     if (window == nullptr) {

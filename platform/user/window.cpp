@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backend.h"
 #include "controls_internal.h"
 #include "cursor_internal.h"
 #include "input_internal.h"
@@ -165,6 +166,20 @@ HWND TopLevelOf(HWND handle)
         w = GetWindow(w->parent);
     }
     return w != nullptr ? w->handle : nullptr;
+}
+
+RECT PopupAreaOf(HWND owner)
+{
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const Window* top = GetWindow(TopLevelOf(owner));
+    if (top == nullptr || top->surface == 0 || backend::Current() == nullptr) {
+        return screen;
+    }
+    const backend::Rect area = backend::Current()->PopupArea(top->surface);
+    if (area.width <= 0 || area.height <= 0) {
+        return screen;
+    }
+    return RECT{area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
 std::vector<HWND> WindowsInPaintOrder()

@@ -94,6 +94,9 @@ WindowTable& Windows();
 Window* GetWindow(HWND handle);
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND handle);
+// Where a popup opened for `owner` can be seen, in screen pixels: the screen, or on a display
+// that draws popups into their window, that window.
+RECT PopupAreaOf(HWND owner);
 // Walks the tree of a window, parents before their children, topmost child first.
 std::vector<HWND> WindowsInPaintOrder();
 

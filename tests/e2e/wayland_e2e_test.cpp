@@ -771,9 +771,9 @@ TEST_F(WaylandProgram, DrawsMenusAndDropDownListsIntoTheirOwnerWhereTheWindowMan
     ASSERT_TRUE(Settled(dialogBox, &dialogBefore));
 
     // A click on the width's field drops its list; the field lies at dialog units 33, 24 to
-    // 71, 36 of the dialog's 151 x 93. The list, taller than the room below the field, stays
-    // where the window manager puts it and is cut at the dialog's bottom edge: the dialog shows
-    // its part above the edge at that place, and nothing of it lies below the dialog.
+    // 71, 36 of the dialog's 151 x 93. Drawn into the dialog, the list can be seen only there,
+    // so the window manager gives it the rows that fit below the field: the dialog shows it
+    // whole at that place, and nothing of it lies below the dialog.
     Input().Move(owner.x + owner.width * 52 / 151, owner.y + owner.height * 30 / 93);
     Input().Run("button down");
     Input().Run("button up");
@@ -783,14 +783,14 @@ TEST_F(WaylandProgram, DrawsMenusAndDropDownListsIntoTheirOwnerWhereTheWindowMan
     EXPECT_EQ(ProgramWindows(), 2) << "the list became a window of its own";
     EXPECT_GT(list.y, owner.height * 24 / 93);
     ASSERT_LT(list.y, owner.height);
-    EXPECT_GT(list.y + list.height, owner.height);
+    EXPECT_LE(list.y + list.height, owner.height) << "the list reaches past the dialog's edge";
     Input().Move(owner.x + owner.width + 20 < 1280 ? 1275 : 2, 955);
-    Box listBox{owner.x + list.x, owner.y + list.y, list.width, owner.height - list.y};
+    Box listBox{owner.x + list.x, owner.y + list.y, list.width, list.height};
     auto showsList = [&](Picture* shot) {
         return WaitFor([&] {
             return Shoot(shot) &&
                    shot->Holds(dialogBox.x, dialogBox.y, dialogBox.width, dialogBox.height + 20) &&
-                   OutlineOtherThan(*shot, listBox, list.width / 2, LIST_FRAME, true) == 0;
+                   OutlineOtherThan(*shot, listBox, list.width / 2, LIST_FRAME) == 0;
         });
     };
     Picture dropped;

@@ -49,6 +49,12 @@ public:
     void SetTextInputArea(backend::SurfaceId id, const backend::Rect& area) override;
     // The tests drive the layer's own dialogs, never a desktop's.
     bool OffersDesktopServices() override { return false; }
+    backend::Rect PopupArea(backend::SurfaceId) override
+    {
+        int width = 0, height = 0;
+        ScreenSize(&width, &height);
+        return backend::Rect{0, 0, width, height};
+    }
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(backend::Event* event, int timeoutMs, const std::vector<int>& extraFds) override;

@@ -43,6 +43,7 @@ public:
     void EnableTextInput(bool enable) override;
     void SetTextInputArea(SurfaceId id, const Rect& area) override;
     bool OffersDesktopServices() override { return initialised_; }
+    Rect PopupArea(SurfaceId owner) override;
     bool SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string* text) override;
     bool WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds) override;

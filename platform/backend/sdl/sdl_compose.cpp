@@ -76,6 +76,18 @@ SurfaceId SdlBackend::CreateComposedPopup(const SurfaceDesc& desc, SurfaceId own
     return id;
 }
 
+Rect SdlBackend::PopupArea(SurfaceId owner)
+{
+    int width = 0, height = 0;
+    ScreenSize(&width, &height);
+    const Surface* host = composePopups_ ? Find(ComposedOwner(owner)) : nullptr;
+    if (host == nullptr) {
+        return Rect{0, 0, width, height};
+    }
+    // Drawn into that window, a popup is seen only inside it.
+    return Rect{host->x, host->y, host->width, host->height};
+}
+
 Rect SdlBackend::PlaceInOwner(const Surface& popup)
 {
     Surface* owner = Find(popup.owner);
@@ -87,9 +99,10 @@ Rect SdlBackend::PlaceInOwner(const Surface& popup)
 
 void SdlBackend::PlaceComposed(SurfaceId id, Surface& popup)
 {
-    // The popup stays where the window manager put it, and what reaches past the owner's edge
-    // is cut there. Moved inside instead, it could come to lie over the control it dropped
-    // from, whose button release would then choose an item of it.
+    // The popup stays where the window manager put it, inside the owner as PopupArea told it;
+    // what still reaches past the owner's edge is cut there. Moved inside here instead, it could
+    // come to lie over the control it dropped from, whose button release would then choose an
+    // item of it.
     if (trace_.Enabled()) {
         // OWNER:X,Y,WIDTHxHEIGHT, in the owner's pixels.
         Rect place = PlaceInOwner(popup);
