@@ -408,17 +408,7 @@ void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, 
             PutColor(out, y, piece.left, piece.right, dx, dy, pen, vector);
             continue;
         }
-        uint32_t* p = row + left + kFirst * stride;
-        int k = kLast - kFirst + 1;
-        for (; k >= 4; k -= 4, p += 4 * stride) {
-            p[0] = color;
-            p[stride] = color;
-            p[2 * stride] = color;
-            p[3 * stride] = color;
-        }
-        for (; k > 0; k--, p += stride) {
-            *p = color;
-        }
+        PlotColumns32(row + left + kFirst * stride, kLast - kFirst + 1, stride, color);
     }
 }
 

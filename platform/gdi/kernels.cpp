@@ -277,18 +277,8 @@ void DrawSquares(const Canvas& c, const RECT& first, int count, const RECT& clip
                 p[2] = red;
             }
         } else if (stride > 0 && c.format == PixelFormat::Bgrx32) {
-            uint32_t* p = reinterpret_cast<uint32_t*>(c.Row(y)) + left + firstColumn * stride;
-            const uint32_t v = pen.xrgb;
-            int k = lastColumn - firstColumn + 1;
-            for (; k >= 4; k -= 4, p += 4 * stride) {
-                p[0] = v;
-                p[stride] = v;
-                p[2 * stride] = v;
-                p[3 * stride] = v;
-            }
-            for (; k > 0; k--, p += stride) {
-                *p = v;
-            }
+            PlotColumns32(reinterpret_cast<uint32_t*>(c.Row(y)) + left + firstColumn * stride,
+                          lastColumn - firstColumn + 1, stride, pen.xrgb);
         } else if (stride > 0) {
             for (int k = firstColumn; k <= lastColumn; k++) {
                 Plot(c, left + k * stride, y, pen);

@@ -43,6 +43,22 @@ struct RowTemplateCache {
 const uint8_t* SquaresRow(PixelFormat f, int width, int stride, const ColorPattern& pen,
                           const ColorPattern& brush, RowTemplateCache& cache);
 
+// Sets `count` pixels of 32 bits, `stride` pixels apart from p on: the shared outline columns
+// of a row of squares.
+inline void PlotColumns32(uint32_t* p, int count, int stride, uint32_t v)
+{
+    int k = count;
+    for (; k >= 4; k -= 4, p += 4 * stride) {
+        p[0] = v;
+        p[stride] = v;
+        p[2 * stride] = v;
+        p[3 * stride] = v;
+    }
+    for (; k > 0; k--, p += stride) {
+        *p = v;
+    }
+}
+
 // A row of `count` squares, each `first` moved right by (width - 1) times its index, so that
 // neighbours share their outline column, as Rectangle draws them one by one. Only the pixels
 // inside `clip` are touched. A null brush leaves the insides.
