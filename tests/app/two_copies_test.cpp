@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,9 +20,8 @@
 #include "platform/ipc/ipc_internal.h"
 #include "resources/resource.h"
 #include "tests/app/scenario.h"
+#include "tests/support/processes.h"
 #include "view/map_view.h"
-
-extern char** environ;
 
 using namespace scenario;
 
@@ -37,38 +35,26 @@ std::string MainTitle()
 
 pid_t StartCopy(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    std::string program = SECOND_START_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    std::string error;
+    support::SpawnOptions options;
+    options.quietStdout = false;
+    return support::Spawn(SECOND_START_BINARY, args, &error, options);
 }
 
 // Lets the test's program serve the other copy until that copy ends; its exit code, or -1
 // when it did not end in time (it is then killed).
 int FinishCopy(pid_t pid, int timeoutMs = 10000)
 {
-    if (pid <= 0) {
-        return -1;
-    }
-    auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs) && pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    support::Ending ending;
+    while (!support::Ended(pid, &ending)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            support::Wait(pid, 0);  // kills and reaps it
             return -1;
         }
         headless::WaitForOtherProcesses(20);
     }
+    return ending.kind == support::Ending::Exited ? ending.code : -1;
 }
 
 int SecondStart(const std::vector<std::string>& args)
@@ -227,16 +213,14 @@ TEST_F(TwoCopies, AKilledCopyLeavesASocketThatCountsAsNoWindow)
             usleep(10000);
         }
     }
-    if (fd < 0 && killed > 0) {
-        kill(killed, SIGKILL);
+    if (fd < 0) {
+        support::Signal(killed, SIGKILL);
+        support::Wait(killed, 3000);
     }
     ASSERT_GE(fd, 0);
     close(fd);
-    if (killed > 0) {
-        kill(killed, SIGKILL);
-    }
-    int status = 0;
-    waitpid(killed, &status, 0);
+    support::Signal(killed, SIGKILL);
+    support::Wait(killed, 3000);
     ASSERT_TRUE(std::filesystem::exists(ipc::UserDirectory() + "/window-class_zanso.sock"));
     ASSERT_EQ(ConnectRaw(), -1);
     headless::Start({WriteMap("mine.map", 10, 10, {})});

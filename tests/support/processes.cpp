@@ -150,23 +150,36 @@ bool Signal(pid_t pid, int signal)
     return kill(pid, signal) == 0;
 }
 
+bool Ended(pid_t pid, Ending* ending)
+{
+    *ending = Ending{};
+    if (!IsOurs(pid)) {
+        return true;
+    }
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) {
+        return false;
+    }
+    Forget(pid);
+    if (done != pid) {
+        return true;  // not a child after all: NotOurs
+    }
+    if (WIFEXITED(status)) {
+        ending->kind = Ending::Exited;
+        ending->code = WEXITSTATUS(status);
+    } else {
+        ending->kind = Ending::Signalled;
+        ending->code = WTERMSIG(status);
+    }
+    return true;
+}
+
 Ending Wait(pid_t pid, int timeoutMs)
 {
     Ending ending;
-    if (!IsOurs(pid)) {
-        return ending;
-    }
-    double deadline = NowMs() + timeoutMs;
-    int status = 0;
-    for (int pause = 1;; pause = std::min(pause * 2, 10)) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            break;
-        }
-        if (done < 0 && errno != EINTR) {
-            Forget(pid);
-            return ending;
-        }
+    const double deadline = NowMs() + timeoutMs;
+    for (int pause = 1; !Ended(pid, &ending); pause = std::min(pause * 2, 10)) {
         if (NowMs() >= deadline) {
             Signal(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -175,14 +188,6 @@ Ending Wait(pid_t pid, int timeoutMs)
             return ending;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    }
-    Forget(pid);
-    if (WIFEXITED(status)) {
-        ending.kind = Ending::Exited;
-        ending.code = WEXITSTATUS(status);
-    } else {
-        ending.kind = Ending::Signalled;
-        ending.code = WTERMSIG(status);
     }
     return ending;
 }

@@ -32,6 +32,10 @@ struct Ending {
     int code = 0;  // the exit code, or the signal that ended the child
 };
 
+// Looks once, without waiting, whether a child of ours has ended: true, with the child reaped,
+// when it has or when the pid is not a child of ours (kind NotOurs); false while it runs.
+bool Ended(pid_t pid, Ending* ending);
+
 // Waits up to the time for a child of ours to end; one still running then is killed and
 // reaped. Anything but a child of ours is refused at once, unsignalled.
 Ending Wait(pid_t pid, int timeoutMs);
