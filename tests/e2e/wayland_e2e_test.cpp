@@ -534,6 +534,17 @@ protected:
         Input().Run("button up");
     }
 
+    // Escape closes the surface just shown, after its first frame; then the main window is
+    // given the keyboard back.
+    void CloseByEscape(unsigned id, const char* what)
+    {
+        int frame = Find(lines_, "present", id);
+        Input().Key(KEY_ESCAPE);
+        int gone = AwaitLine("destroy", id, frame);
+        ASSERT_GT(gone, frame) << what << " did not close";
+        Refocus();
+    }
+
     support::ScratchFolder runtime_{"zanso-wayland"};
     Weston weston_;
     Program program_;
@@ -556,11 +567,7 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
     Input().Chord(KEY_ALT, KEY_LETTER_E);
     unsigned popup = AwaitShown("popup");
     ASSERT_NE(popup, 0u) << "the Edit menu never opened";
-    int popupFrame = Find(lines_, "present", popup);
-    Input().Key(KEY_ESCAPE);
-    int popupGone = AwaitLine("destroy", popup, popupFrame);
-    ASSERT_GT(popupGone, popupFrame) << "the Edit menu did not close";
-    Refocus();
+    ASSERT_NO_FATAL_FAILURE(CloseByEscape(popup, "the Edit menu"));
 
     // Alt+E, Z opens the size dialog, Escape cancels it.
     Input().Chord(KEY_ALT, KEY_LETTER_E);
@@ -568,11 +575,7 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
     Input().Key(KEY_LETTER_Z);
     unsigned dialog = AwaitShown("dialog");
     ASSERT_NE(dialog, 0u) << "the size dialog never opened";
-    int dialogFrame = Find(lines_, "present", dialog);
-    Input().Key(KEY_ESCAPE);
-    int dialogGone = AwaitLine("destroy", dialog, dialogFrame);
-    ASSERT_GT(dialogGone, dialogFrame) << "the size dialog did not close";
-    Refocus();
+    ASSERT_NO_FATAL_FAILURE(CloseByEscape(dialog, "the size dialog"));
 
     // Over the map the edit mode's cursor, over the menu bar the arrow; the compositor shows
     // the image the program gave, with its hotspot.
