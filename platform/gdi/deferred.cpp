@@ -150,8 +150,7 @@ struct Record {
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
     Scratch scratch;
-    std::vector<RECT> parts;  // the parts of bands to draw
-    bool vector = false;      // the vector kernels may be used, as asked when the replay began
+    bool vector = false;  // the vector kernels may be used, as asked when the replay began
 };
 
 constinit Record record;
@@ -606,20 +605,14 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
     }
 }
 
-// Cuts `area` (bitmap pixels) into the parts that lie in one band each.
-void AddBands(Record& s, const RECT& area)
+// Draws `area` (bitmap pixels) band by band.
+void DrawBands(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base,
+               const Bitmap* bitmap, uint32_t mask)
 {
     for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
-        s.parts.push_back(RECT{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
-                               std::min(static_cast<int>(area.bottom), (band + 1) * BAND)});
-    }
-}
-
-// Draws the parts of bands, one after the other.
-void DrawParts(Record& s, const Canvas& out, int dx, int dy, Base base, const Bitmap* bitmap, uint32_t mask)
-{
-    for (const RECT& part : s.parts) {
-        ReplayArea(s, s.scratch, part.top / BAND, out, part, dx, dy, base, bitmap, mask);
+        const RECT part{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
+                        std::min(static_cast<int>(area.bottom), (band + 1) * BAND)};
+        ReplayArea(s, s.scratch, band, out, part, dx, dy, base, bitmap, mask);
     }
 }
 
@@ -805,12 +798,9 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     const uint32_t mask = bitmap->canvas.format == PixelFormat::Bgr24 ? 0xFFFFFF : 0xFFFFFFFF;
     // The bands are drawn straight into the window's frame: the frame's rows of one band stay
     // in the cache while every op of the band goes over them.
-    s.parts.clear();
     ForEachClipped(dst, target, [&](const RECT& c) {
-        const RECT area = Shifted(c, -dx, -dy);
-        AddBands(s, area);
+        DrawBands(s, dst.canvas, Shifted(c, -dx, -dy), dx, dy, base, bitmap, mask);
     });
-    DrawParts(s, dst.canvas, dx, dy, base, bitmap, mask);
     return true;
 }
 
@@ -826,9 +816,7 @@ void FlushDeferred()
     const Canvas& canvas = bitmap->canvas;
     s.vector = VectorKernelsAllowed();
     SortIntoBands(s, canvas.height);
-    s.parts.clear();
-    AddBands(s, RECT{0, 0, canvas.width, canvas.height});
-    DrawParts(s, canvas, 0, 0, Base::InPlace, bitmap, 0xFFFFFFFF);
+    DrawBands(s, canvas, RECT{0, 0, canvas.width, canvas.height}, 0, 0, Base::InPlace, bitmap, 0xFFFFFFFF);
     bitmap->untouched = false;
     Clear(s);
 }
