@@ -1,4 +1,5 @@
 // Deferred drawing into bitmaps: recording, and drawing the record in bands of rows.
+#include "platform/gdi/band_workers_internal.h"
 #include "platform/gdi/deferred_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/recorder_internal.h"
@@ -17,6 +18,9 @@ constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
+// A replay of at least this many pixels is shared among threads; a smaller one costs less
+// than waking them.
+constexpr size_t SHARED_PIXELS = 64 * 1024;
 constexpr size_t MAX_OPS = size_t(1) << 22;
 constexpr size_t MAX_COLORS = 4096;
 // An opaque fill or row of filled squares at least this wide is drawn only where no later
@@ -149,8 +153,8 @@ struct Record {
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
-    Scratch scratch;
-    bool vector = false;  // the vector kernels may be used, as asked when the replay began
+    std::vector<Scratch> scratch;  // one for each thread drawing bands
+    bool vector = false;           // the vector kernels may be used, as asked when the replay began
 };
 
 constinit Record record;
@@ -605,15 +609,31 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
     }
 }
 
-// Draws `area` (bitmap pixels) band by band.
+// Draws `area` (bitmap pixels) band by band: on several threads when there are enough pixels
+// to share, since no two bands share a pixel and the record is only read while they are drawn.
 void DrawBands(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base,
                const Bitmap* bitmap, uint32_t mask)
 {
-    for (int band = area.top / BAND; band <= (area.bottom - 1) / BAND; band++) {
+    const int first = area.top / BAND;
+    const int count = (area.bottom - 1) / BAND - first + 1;
+    const size_t pixels = static_cast<size_t>(area.right - area.left) * (area.bottom - area.top);
+    const int threads = pixels >= SHARED_PIXELS ? DrawingThreads() : 1;
+    if (s.scratch.size() < static_cast<size_t>(threads)) {
+        s.scratch.resize(threads);
+    }
+    auto draw = [&](int item, int thread) {
+        const int band = first + item;
         const RECT part{area.left, std::max(static_cast<int>(area.top), band * BAND), area.right,
                         std::min(static_cast<int>(area.bottom), (band + 1) * BAND)};
-        ReplayArea(s, s.scratch, band, out, part, dx, dy, base, bitmap, mask);
+        ReplayArea(s, s.scratch[thread], band, out, part, dx, dy, base, bitmap, mask);
+    };
+    if (threads == 1) {
+        for (int item = 0; item < count; item++) {
+            draw(item, 0);
+        }
+        return;
     }
+    ForEachOnThreads(count, draw);
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Drawing into a bitmap is recorded and done later in bands; the pictures must be exactly those
 // of drawing every call at once. The reference here flushes after every call.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/gdi/band_workers_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "tests/platform/gdi/gdi_fixture.h"
 
 namespace {
 
+// Large enough (over 64 K pixels) that a full replay is shared among the drawing threads.
 constexpr int W = 300, H = 240;
 
 struct Chips {
@@ -506,6 +511,38 @@ TEST(Kernels, TheScalarSwitchTurnsTheVectorWaysOff)
         GTEST_SKIP() << "ZANSO_GDI_SCALAR=1 is not set";
     }
     EXPECT_FALSE(gdi::VectorKernelsAllowed());
+}
+
+// The threads that share a replay: each item is done exactly once, by a thread whose number
+// lies in range, the caller being thread 0, and the call returns only when all are done;
+// round after round, as paint after paint, with item counts that do and do not divide evenly
+// among the threads, and with a thread that is slow, whose items the others take over.
+TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
+{
+    const int threads = gdi::DrawingThreads();
+    ASSERT_GE(threads, 1);
+    for (int round = 0; round < 60; round++) {
+        const int count = 1 + round * 7 % 90;
+        std::vector<std::atomic<int>> done(count);
+        std::atomic<bool> numbersInRange{true}, callerIsZero{true};
+        const std::thread::id caller = std::this_thread::get_id();
+        auto work = [&](int item, int thread) {
+            if (round % 3 == 0 && thread == threads - 1 && item % 5 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            done[item]++;
+            numbersInRange = numbersInRange && thread >= 0 && thread < threads;
+            if ((std::this_thread::get_id() == caller) != (thread == 0)) {
+                callerIsZero = false;
+            }
+        };
+        gdi::ForEachOnThreads(count, work);
+        for (int i = 0; i < count; i++) {
+            ASSERT_EQ(done[i].load(), 1) << "item " << i << " of round " << round;
+        }
+        EXPECT_TRUE(numbersInRange);
+        EXPECT_TRUE(callerIsZero);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// Drawing spread over the processor's cores: the bands of a large replay go to a few threads
+// that wait for work without costing anything while they wait.
+#pragma once
+
+namespace gdi {
+
+// How many threads share a replay, the caller's among them: one per core up to eight, or what
+// ZANSO_GDI_THREADS (read once) asks for; 1 means the caller draws alone.
+int DrawingThreads();
+
+// Calls work(item, thread) for every item in [0, count) and returns when all have returned.
+// `thread` in [0, DrawingThreads()) names the thread making the call, so that each can keep
+// scratch space of its own; the caller is thread 0. Each thread starts on a share of
+// neighbouring items of its own, the same share for the same count every time, so that the
+// rows a thread drew last time are still in its core's cache; a thread done with its share
+// takes the items left at the end of the others'.
+void ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context);
+
+template <class F>
+void ForEachOnThreads(int count, F& f)
+{
+    ForEachOnThreads(
+        count, [](void* context, int item, int thread) { (*static_cast<F*>(context))(item, thread); }, &f);
+}
+
+}  // namespace gdi
