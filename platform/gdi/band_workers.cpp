@@ -1,10 +1,16 @@
 // The threads that share large replays. They are started at the first replay that wants them
 // and wait on a condition variable between replays, so an idle program spends no time in them.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/band_workers_internal.h"
 
@@ -13,6 +19,9 @@ namespace gdi {
 namespace {
 
 constexpr int MAX_THREADS = 8;
+// How long threads woken ahead of a replay wait for it without sleeping: a paint's recording
+// takes about a millisecond at most, waking a sleeping thread about a tenth of one.
+constexpr auto AHEAD = std::chrono::milliseconds(3);
 
 int ThreadsWanted()
 {
@@ -53,12 +62,22 @@ public:
                 shares_[t].end = count * (t + 1) / n;
             }
             busy_ = static_cast<int>(helpers_);
-            round_++;
+            round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         wake_.notify_all();
         Work(0);
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return busy_ == 0; });
+    }
+
+    void Expect()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            StartHelpers();
+            expected_++;
+        }
+        wake_.notify_all();
     }
 
 private:
@@ -67,7 +86,7 @@ private:
         while (static_cast<int>(helpers_) + 1 < threads_) {
             const int id = static_cast<int>(helpers_) + 1;
             try {
-                std::thread(&Pool::Serve, this, id, round_).detach();
+                std::thread(&Pool::Serve, this, id, round_.load(std::memory_order_relaxed)).detach();
             } catch (...) {
                 // No thread to be had: the others share the work.
                 threads_ = id;
@@ -103,12 +122,44 @@ private:
         return front ? share.next++ : --share.end;
     }
 
+    // Waits for a replay after round `seen` without sleeping, for a while; false if none came.
+    bool AwaitAwake(unsigned long seen)
+    {
+        const auto end = std::chrono::steady_clock::now() + AHEAD;
+        for (unsigned i = 1;; i++) {
+            if (round_.load(std::memory_order_acquire) != seen) {
+                return true;
+            }
+#if defined(__SSE2__)
+            _mm_pause();
+#else
+            std::this_thread::yield();
+#endif
+            if (i % 256 == 0 && std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+        }
+    }
+
     void Serve(int thread, unsigned long seen)
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        unsigned long expectSeen = expected_;
         for (;;) {
-            wake_.wait(lock, [&] { return round_ != seen; });
-            seen = round_;
+            wake_.wait(lock, [&] {
+                return round_.load(std::memory_order_relaxed) != seen || expected_ != expectSeen;
+            });
+            expectSeen = expected_;
+            if (round_.load(std::memory_order_relaxed) == seen) {
+                // Woken ahead of a replay.
+                lock.unlock();
+                const bool came = AwaitAwake(seen);
+                lock.lock();
+                if (!came) {
+                    continue;
+                }
+            }
+            seen = round_.load(std::memory_order_acquire);
             lock.unlock();
             Work(thread);
             lock.lock();
@@ -122,7 +173,9 @@ private:
     std::condition_variable wake_, done_;
     int threads_;
     unsigned helpers_ = 0;
-    unsigned long round_ = 0;
+    // Changed under the mutex; read without it by threads that wait awake.
+    std::atomic<unsigned long> round_{0};
+    unsigned long expected_ = 0;
     int busy_ = 0;
     void (*work_)(void*, int, int) = nullptr;
     void* context_ = nullptr;
@@ -142,6 +195,13 @@ int DrawingThreads()
 {
     static const int threads = ThreadsWanted();
     return threads;
+}
+
+void ExpectDrawing()
+{
+    if (DrawingThreads() > 1) {
+        ThePool().Expect();
+    }
 }
 
 void ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context)

@@ -209,6 +209,10 @@ inline bool Begin(Dc& dc)
     Record& s = State();
     if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) [[unlikely]] {
         FlushDeferred();
+        const Canvas& c = dc.bitmap->canvas;
+        if (s.target != dc.bitmap && static_cast<size_t>(c.width) * c.height >= SHARED_PIXELS) {
+            ExpectDrawing();
+        }
         s.target = dc.bitmap;
     }
     return true;
@@ -609,6 +613,26 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
     }
 }
 
+// Once the other threads have read the record, its lists' lines sit in their caches as well,
+// and the next paint's recording would wait at each line it writes while the other copies
+// are dropped, one line at a time. Writing every line once now, with what it holds, lets
+// those waits overlap: this costs a fifth of what the recording would lose.
+template <class T>
+void TakeBackList(std::vector<T>& list)
+{
+    volatile char* p = reinterpret_cast<volatile char*>(list.data());
+    volatile char* const end = p + list.size() * sizeof(T);
+    for (; p < end; p += 64) {
+        *p = *p;
+    }
+}
+void TakeBack(Record& s)
+{
+    TakeBackList(s.ops);
+    TakeBackList(s.blocks);
+    TakeBackList(s.bandOps);
+}
+
 // Draws `area` (bitmap pixels) band by band: on several threads when there are enough pixels
 // to share, since no two bands share a pixel and the record is only read while they are drawn.
 void DrawBands(Record& s, const Canvas& out, const RECT& area, int dx, int dy, Base base,
@@ -634,6 +658,7 @@ void DrawBands(Record& s, const Canvas& out, const RECT& area, int dx, int dy, B
         return;
     }
     ForEachOnThreads(count, draw);
+    TakeBack(s);
 }
 
 }  // namespace

@@ -516,7 +516,8 @@ TEST(Kernels, TheScalarSwitchTurnsTheVectorWaysOff)
 // The threads that share a replay: each item is done exactly once, by a thread whose number
 // lies in range, the caller being thread 0, and the call returns only when all are done;
 // round after round, as paint after paint, with item counts that do and do not divide evenly
-// among the threads, and with a thread that is slow, whose items the others take over.
+// among the threads, with a thread that is slow, whose items the others take over, and with
+// the threads woken ahead of the work.
 TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
 {
     const int threads = gdi::DrawingThreads();
@@ -536,6 +537,14 @@ TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
                 callerIsZero = false;
             }
         };
+        // Threads woken ahead of the work, which either comes while they wait awake or after
+        // they have gone back to sleep.
+        if (round % 4 == 1) {
+            gdi::ExpectDrawing();
+        } else if (round % 4 == 2) {
+            gdi::ExpectDrawing();
+            std::this_thread::sleep_for(std::chrono::milliseconds(round < 10 ? 5 : 0));
+        }
         gdi::ForEachOnThreads(count, work);
         for (int i = 0; i < count; i++) {
             ASSERT_EQ(done[i].load(), 1) << "item " << i << " of round " << round;
