@@ -42,6 +42,8 @@ private:
 // Scroll bars (scrollbar.cpp).
 RECT ScrollBarRect(const Window* w, int bar);
 void DrawScrollBars(const Window* w, FramePainter& painter);
+// One visible bar (SB_HORZ or SB_VERT) alone, as it looks now.
+void DrawScrollBar(const Window* w, int bar, FramePainter& painter);
 // Handles a press on a scroll bar: a modal tracking loop until the button is released.
 void TrackScrollBar(HWND window, int bar, POINT windowPoint);
 

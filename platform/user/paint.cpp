@@ -172,10 +172,58 @@ void InvalidateFrame(HWND handle)
     }
 }
 
+void InvalidateScrollBar(HWND handle, int bar)
+{
+    if (Window* w = GetWindow(handle)) {
+        w->barsInvalid |= 1u << bar;
+    }
+}
+
+namespace {
+
+// Draws the scroll bars named by `bars` on their own, as a change of their records or of
+// the part held down asks for; the rest of the non-client area keeps its pixels.
+void DrawScrollBarsAlone(Window* w, unsigned bars)
+{
+    Frame* f = FrameOf(w);
+    if (f == nullptr) {
+        return;
+    }
+    POINT origin = WindowOrigin(w);
+    gdi::Region area;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (bars & (1u << bar)) {
+            RECT r = ScrollBarRect(w, bar);
+            OffsetRect(&r, origin.x, origin.y);
+            area.Union(r);
+        }
+    }
+    gdi::Region clip = VisibleWindowRegion(w);
+    clip.Intersect(area);
+    if (clip.Empty()) {
+        return;
+    }
+    FramePainter painter(f, origin, clip);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (bars & (1u << bar)) {
+            DrawScrollBar(w, bar, painter);
+        }
+    }
+    MarkDirty(w, clip);
+}
+
+}  // namespace
+
 void PaintFrameIfNeeded(HWND handle)
 {
     Window* w = GetWindow(handle);
-    if (w == nullptr || !w->frameInvalid || !Drawable(w)) {
+    if (w == nullptr || (!w->frameInvalid && w->barsInvalid == 0) || !Drawable(w)) {
+        return;
+    }
+    const unsigned bars = w->barsInvalid;
+    w->barsInvalid = 0;
+    if (!w->frameInvalid) {
+        DrawScrollBarsAlone(w, bars);
         return;
     }
     w->frameInvalid = false;

@@ -151,6 +151,26 @@ void DrawBar(const Window* w, int bar, FramePainter& painter, Part pressed)
 
 Part PressedPart(const Window* w, int bar);
 
+// What a bar's pixels depend on besides the part held down: where it is, whether it is
+// active and where its thumb is.
+struct Look {
+    RECT rect;
+    bool active;
+    int thumbStart, thumbLength;
+    bool operator==(const Look& o) const
+    {
+        return EqualRect(&rect, &o.rect) && active == o.active && thumbStart == o.thumbStart &&
+               thumbLength == o.thumbLength;
+    }
+};
+
+Look LookOf(const Window* w, int bar)
+{
+    const ScrollBar& b = bar == SB_HORZ ? w->hbar : w->vbar;
+    Layout l = LayoutOf(w, bar, b.tracking ? b.trackPos : b.pos);
+    return Look{l.rect, b.enabled && Needed(b), l.thumbStart, l.thumbLength};
+}
+
 // Shows or hides a bar; the client area changes, which sends WM_SIZE.
 void SetBarVisible(HWND handle, int bar, bool visible)
 {
@@ -184,9 +204,10 @@ Part PressedPart(const Window* w, int bar)
     return t.window == w->handle && t.bar == bar ? t.part : Part::None;
 }
 
-void Redraw(HWND handle)
+// Draws a bar again at once, as its pressed part or its thumb changed.
+void Redraw(HWND handle, int bar)
 {
-    InvalidateFrame(handle);
+    InvalidateScrollBar(handle, bar);
     PaintFrameIfNeeded(handle);
 }
 
@@ -256,6 +277,13 @@ RECT ScrollBarRect(const Window* w, int bar)
     return RECT{0, 0, 0, 0};
 }
 
+void DrawScrollBar(const Window* w, int bar, FramePainter& painter)
+{
+    if ((bar == SB_HORZ ? w->hbar : w->vbar).visible) {
+        DrawBar(w, bar, painter, PressedPart(w, bar));
+    }
+}
+
 void DrawScrollBars(const Window* w, FramePainter& painter)
 {
     if (w->vbar.visible) {
@@ -292,7 +320,7 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
     } else {
         Send(handle, bar, CodeFor(part), 0);
     }
-    Redraw(handle);
+    Redraw(handle, bar);
     DWORD nextRepeat = Now() + FIRST_REPEAT_MS;
     POINT pointer = windowPoint;
     bool quit = false;
@@ -319,7 +347,7 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
                     b = BarOf(w, bar);
                     if (position != b->trackPos) {
                         b->trackPos = position;
-                        Redraw(handle);
+                        Redraw(handle, bar);
                         Send(handle, bar, SB_THUMBTRACK, position);
                     }
                 }
@@ -364,7 +392,7 @@ void TrackScrollBar(HWND handle, int bar, POINT windowPoint)
         if (GetCapture() == handle) {
             ReleaseCapture();
         }
-        Redraw(handle);
+        Redraw(handle, bar);
     }
     if (quit) {
         PostQuitMessage(quitCode);
@@ -382,6 +410,8 @@ int WINAPI SetScrollInfo(HWND handle, int bar, LPCSCROLLINFO info, BOOL redraw)
     if (b == nullptr || info == nullptr || info->cbSize != sizeof(SCROLLINFO)) {
         return 0;
     }
+    const bool wasVisible = b->visible;
+    const Look before = LookOf(w, bar);
     if (info->fMask & SIF_RANGE) {
         b->min = info->nMin;
         b->max = info->nMax;
@@ -410,8 +440,11 @@ int WINAPI SetScrollInfo(HWND handle, int bar, LPCSCROLLINFO info, BOOL redraw)
     } else {
         SetBarVisible(handle, bar, needed);
     }
-    if (redraw && (w = GetWindow(handle)) != nullptr) {
-        InvalidateFrame(handle);
+    // A bar that appears or goes changes the whole non-client area, which is then drawn
+    // again; otherwise only this bar is, and only if it looks different now.
+    if (redraw && (w = GetWindow(handle)) != nullptr && (b = BarOf(w, bar))->visible == wasVisible &&
+        !(LookOf(w, bar) == before)) {
+        InvalidateScrollBar(handle, bar);
     }
     return position;
 }

@@ -74,8 +74,11 @@ struct Window {
     gdi::Region update;  // in client coordinates
     bool erase = false;
     bool frameInvalid = true;  // the non-client area must be painted again
-    bool redraw = true;        // WM_SETREDRAW
-    bool created = false;      // WM_NCCREATE has been answered
+    // Scroll bars to draw again without the rest of the non-client area: bit 1 << SB_HORZ and
+    // 1 << SB_VERT.
+    unsigned barsInvalid = 0;
+    bool redraw = true;    // WM_SETREDRAW
+    bool created = false;  // WM_NCCREATE has been answered
     bool destroying = false;
     int sizeNesting = 0;
     bool sizePending = false;
@@ -134,6 +137,9 @@ void InvalidateWindow(HWND handle, const RECT* clientRect, bool erase, bool chil
 void InvalidateFrame(HWND handle);
 // Sends WM_NCPAINT to a window whose non-client area needs it.
 void PaintFrameIfNeeded(HWND handle);
+// Asks for one scroll bar (SB_HORZ or SB_VERT) to be drawn again at the next paint of the
+// non-client area, without the rest of it.
+void InvalidateScrollBar(HWND handle, int bar);
 // Draws the non-client area (edges, scroll bars, menu bar) into the frame.
 void DrawNonClient(HWND handle);
 

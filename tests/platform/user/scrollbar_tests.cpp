@@ -133,6 +133,54 @@ TEST_F(ScrollInfoTest, LayoutSettlesWhenBarsAppearFromInsideWmSize)
     }
 }
 
+// A new position redraws the bar only when its thumb moves, and then the bar alone: no
+// WM_NCPAINT, no present for a thumb that stays where it was.
+TEST_F(ScrollInfoTest, ABarIsDrawnAgainAloneAndOnlyWhenItsThumbMoves)
+{
+    static int ncPaints = 0;
+    ncPaints = 0;
+    const HWND watched = view;
+    test::CurrentHook() = [watched](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+        ncPaints += w == watched && m == WM_NCPAINT ? 1 : 0;
+        return false;
+    };
+    // A 150-pixel bar: arrows of 17, a track of 116 and a thumb of 11 that moves one pixel for
+    // about 860 positions.
+    SCROLLINFO si = Info(0, 99999, 10000, 0);
+    SetScrollInfo(view, SB_VERT, &si, TRUE);
+    test::Pump();
+    const backend::SurfaceId s = headless::FindSurface("Bars");
+    headless::SurfaceInfo surface;
+    ASSERT_TRUE(headless::GetSurface(s, &surface));
+    RECT r;
+    GetWindowRect(view, &r);
+    const int x = r.right - 2 - BAR / 2 - surface.x, trackTop = r.top + 2 + BAR - surface.y;
+    constexpr uint32_t TRACK = 0xF0F0F0, THUMB = 0xCDCDCD;
+    EXPECT_EQ(headless::Pixel(s, x, trackTop + 5), THUMB);
+    EXPECT_EQ(headless::Pixel(s, x, trackTop + 57), TRACK);
+
+    ncPaints = 0;
+    const int presents = headless::PresentCount(s);
+    si = Info(0, 0, 0, 500, SIF_POS);
+    EXPECT_EQ(SetScrollInfo(view, SB_VERT, &si, TRUE), 500);
+    test::Pump();
+    EXPECT_EQ(headless::PresentCount(s), presents);
+
+    si = Info(0, 0, 0, 45000, SIF_POS);
+    EXPECT_EQ(SetScrollInfo(view, SB_VERT, &si, TRUE), 45000);
+    test::Pump();
+    EXPECT_GT(headless::PresentCount(s), presents);
+    EXPECT_EQ(headless::Pixel(s, x, trackTop + 5), TRACK);
+    EXPECT_EQ(headless::Pixel(s, x, trackTop + 57), THUMB);
+    EXPECT_EQ(ncPaints, 0);
+
+    // Without redraw nothing is drawn until the non-client area is painted for another reason.
+    si = Info(0, 0, 0, 0, SIF_POS);
+    SetScrollInfo(view, SB_VERT, &si, FALSE);
+    test::Pump();
+    EXPECT_EQ(headless::Pixel(s, x, trackTop + 57), THUMB);
+}
+
 TEST_F(ScrollInfoTest, AHandlerThatKeepsTogglingItsBarCannotRecurseWithoutEnd)
 {
     static int sizes = 0;
