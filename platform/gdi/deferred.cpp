@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint16_t NO_COLOR = 0xFFFF;
 constexpr COLORREF NO_BRUSH = 0xFFFFFFFF;  // no colour has a top byte
+// A row of squares without a fill may leave out up to this many squares between two it
+// draws, as a renderer's grid over the cells in use does.
+constexpr int MAX_GAP = 32;
 // Sixteen rows of a full-HD 32-bit frame are 120 KB, which stays in a core's own cache
 // while every layer of the paint goes over them.
 constexpr int BAND = 16;
@@ -43,6 +46,9 @@ struct Op {
     uint32_t first = 0;
     // Copy: every block is CHIP_WIDTH pixels of 32 bits wide, so the n-th starts CHIP_WIDTH * n right.
     bool chips = false;
+    // Squares without a fill: some of the `count` places hold no square; Record::present from
+    // `first` on says which do.
+    bool holes = false;
     // Squares: the colours again, so that the next square of a row is matched without
     // looking them up.
     COLORREF penColor = 0;
@@ -143,6 +149,10 @@ struct Scratch {
     uint32_t stamp = 0;
     std::vector<uint8_t> hidden;
     RowTemplateCache rows;
+    // A row of squares with holes: its outline columns and the runs of its outline rows
+    // inside the piece being drawn.
+    std::vector<int32_t> columns;
+    std::vector<std::pair<int32_t, int32_t>> runs;
 };
 
 struct Record {
@@ -150,6 +160,7 @@ struct Record {
     std::vector<Op> ops;
     std::vector<Block> blocks;
     std::vector<ColorPattern> colors;
+    std::vector<uint8_t> present;  // for rows of squares with holes: 1 where a square is
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
@@ -169,6 +180,10 @@ inline void SyncRuns()
 {
     SquareRun& squares = squareRun;
     if (squares.dc != nullptr && squares.added > 0) {
+        Record& s = State();
+        if (s.ops.back().holes) {
+            s.present.insert(s.present.end(), squares.added, 1);
+        }
         *squares.count += squares.added;
         *squares.boundsRight = std::min(squares.right, squares.clipRight);
         squares.added = 0;
@@ -197,6 +212,7 @@ void Clear(Record& s)
     s.ops.clear();
     s.blocks.clear();
     s.colors.clear();
+    s.present.clear();
 }
 
 // Whether drawing into this DC can be recorded, and if so makes its bitmap the one being
@@ -419,6 +435,93 @@ void DrawOutlines32(const Canvas& out, const Op& op, const RECT& piece, int dx, 
     }
 }
 
+// A row of squares, clipped to `piece`.
+void DrawSquaresOp(const Record& s, Scratch& w, const Op& op, const RECT& piece, const Canvas& out, int dx,
+                   int dy)
+{
+    if (op.brush == NO_COLOR && out.format == PixelFormat::Bgrx32 && op.shape.right - op.shape.left > 1) {
+        DrawOutlines32(out, op, piece, dx, dy, s.colors[op.pen], s.vector);
+    } else {
+        DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy), s.colors[op.pen],
+                    op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], w.rows);
+    }
+}
+
+// Calls f(run, part) for each run of neighbouring squares of a row with holes that reaches
+// into `piece`: `run` is the row of those squares alone, `part` the piece cut to them.
+template <class F>
+void ForEachPresentRun(const Record& s, const Op& op, const RECT& piece, F f)
+{
+    const uint8_t* present = s.present.data() + op.first;
+    const int w = op.shape.right - op.shape.left, stride = w - 1;
+    for (int k = 0; k < op.count;) {
+        if (!present[k]) {
+            k++;
+            continue;
+        }
+        int end = k + 1;
+        while (end < op.count && present[end]) {
+            end++;
+        }
+        const LONG x0 = op.shape.left + k * stride, x1 = op.shape.left + (end - 1) * stride + w;
+        const RECT part{std::max(x0, piece.left), piece.top, std::min(x1, piece.right), piece.bottom};
+        if (part.left < part.right) {
+            Op run = op;
+            run.holes = false;
+            run.shape.left = x0;
+            run.shape.right = x0 + w;
+            run.count = end - k;
+            f(run, part);
+        }
+        k = end;
+    }
+}
+
+// A row of squares without a fill and with holes into 32-bit pixels, as DrawOutlines32: the
+// columns that a square on either side draws and the runs of squares of the outline rows are
+// found once for all rows of the piece.
+void DrawOutlinesWithHoles32(const Record& s, Scratch& w, const Canvas& out, const Op& op, const RECT& piece,
+                             int dx, int dy, const ColorPattern& pen)
+{
+    const uint8_t* present = s.present.data() + op.first;
+    const RECT& first = op.shape;
+    const int stride = first.right - first.left - 1;
+    w.columns.clear();
+    w.runs.clear();
+    for (int k = 0; k <= op.count; k++) {
+        const bool right = k < op.count && present[k], left = k > 0 && present[k - 1];
+        const int x = first.left + k * stride;
+        if ((left || right) && x >= piece.left && x < piece.right) {
+            w.columns.push_back(x - dx);
+        }
+        if (right && !left) {
+            w.runs.emplace_back(x, x);
+        }
+        if (left && !right) {
+            w.runs.back().second = x + 1;
+        }
+    }
+    for (auto& run : w.runs) {
+        run.first = std::max(run.first, static_cast<int32_t>(piece.left));
+        run.second = std::min(run.second, static_cast<int32_t>(piece.right));
+    }
+    const uint32_t color = pen.xrgb;
+    for (int y = piece.top; y < piece.bottom; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(out.Row(y - dy));
+        if (y == first.top || y == first.bottom - 1) {
+            for (const auto& [x0, x1] : w.runs) {
+                if (x0 < x1) {
+                    FillSpan32(row + (x0 - dx), x1 - x0, color, s.vector);
+                }
+            }
+            continue;
+        }
+        for (int32_t x : w.columns) {
+            row[x] = color;
+        }
+    }
+}
+
 // Whether an op is drawn only where later ops leave it visible.
 inline bool IsWide(const Op& op, const RECT& visible)
 {
@@ -543,7 +646,7 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
         const Op& op = s.ops[w.live[a]];
         w.spanStart[a] = w.spanEnd[a] = static_cast<uint32_t>(w.spans.size());
         if (!op.opaque) {
-            if (op.type == Op::Squares) {
+            if (op.type == Op::Squares && !op.holes) {
                 w.hidden[a] = DrawnAgain(s, w, op);
             }
             continue;
@@ -598,12 +701,14 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
             FillBlock(out, Shifted(piece, dx, dy), s.colors[op.pen]);
             break;
         case Op::Squares:
-            if (op.brush == NO_COLOR && out.format == PixelFormat::Bgrx32 &&
-                op.shape.right - op.shape.left > 1) {
-                DrawOutlines32(out, op, piece, dx, dy, s.colors[op.pen], s.vector);
+            if (op.holes && out.format == PixelFormat::Bgrx32 && op.shape.right - op.shape.left > 1) {
+                DrawOutlinesWithHoles32(s, w, out, op, piece, dx, dy, s.colors[op.pen]);
+            } else if (op.holes) {
+                ForEachPresentRun(s, op, piece, [&](const Op& run, const RECT& part) {
+                    DrawSquaresOp(s, w, run, part, out, dx, dy);
+                });
             } else {
-                DrawSquares(out, Shifted(op.shape, dx, dy), op.count, Shifted(piece, dx, dy),
-                            s.colors[op.pen], op.brush == NO_COLOR ? nullptr : &s.colors[op.brush], w.rows);
+                DrawSquaresOp(s, w, op, piece, out, dx, dy);
             }
             break;
         case Op::Copy:
@@ -678,6 +783,7 @@ void StartSquareRun(const Dc& dc, Op& op)
     run.dc = &dc;
     run.stamp = dc.stamp;
     run.step = w - 1;
+    run.outline = op.brush == NO_COLOR;
     run.right = op.shape.left + op.count * (w - 1) + 1;
     run.clipRight = op.clip.right;
     const int dx = dc.X(0), dy = dc.Y(0);
@@ -688,6 +794,31 @@ void StartSquareRun(const Dc& dc, Op& op)
 }
 
 }  // namespace
+
+bool ExtendSquaresOverGap(int squares)
+{
+    if (squares > MAX_GAP) {
+        return false;
+    }
+    SquareRun& run = squareRun;
+    SyncRuns();
+    Record& s = State();
+    Op& op = s.ops.back();
+    if (!op.holes) {
+        op.holes = true;
+        op.first = static_cast<uint32_t>(s.present.size());
+        s.present.insert(s.present.end(), op.count, 1);
+    }
+    s.present.insert(s.present.end(), squares, 0);
+    s.present.push_back(1);
+    op.count += squares + 1;
+    const int step = run.step * (squares + 1);
+    run.right += step;
+    run.next.left += step;
+    run.next.right += step;
+    op.bounds.right = std::min(run.right, run.clipRight);
+    return true;
+}
 
 bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush)
 {
@@ -709,6 +840,9 @@ bool DeferSquare(Dc& dc, const RECT& r, const Pen& pen, const Brush* brush)
         if (last.type == Op::Squares && w >= 2 && last.shape.top == r.top && last.shape.bottom == r.bottom &&
             last.shape.right - last.shape.left == w && r.left == last.shape.left + last.count * (w - 1) &&
             last.penColor == pen.pattern.color && last.brushColor == brushColor && SameRect(last.clip, c)) {
+            if (last.holes) {
+                s.present.push_back(1);
+            }
             last.count++;
             last.bounds.right = std::min(r.right, c.right);
             StartSquareRun(dc, last);

@@ -20,6 +20,7 @@ struct SquareRun {
     uint64_t stamp = 0;      // the DC's stamp when the row was recorded
     RECT next{};             // the square that continues the row, in the DC's coordinates
     int step = 0;            // square width - 1: neighbours share a column
+    bool outline = false;    // the squares have no fill: a row may leave squares out
     LONG right = 0;          // the right edge of the row so far, in canvas pixels
     LONG clipRight = 0;
     // Squares added here and not yet written into the record's entry (see SyncRuns).
@@ -29,14 +30,23 @@ struct SquareRun {
 };
 extern SquareRun squareRun;
 
+// Continues a row of squares without a fill with the square `squares` places on from the
+// next one, the squares between left out (deferred.cpp); false when that is too far.
+bool ExtendSquaresOverGap(int squares);
+
 // Records Rectangle(left, top, right, bottom) if it continues the row of squares last
-// recorded through the same DC in the same state; false means: take the general way.
+// recorded through the same DC in the same state, or for squares without a fill, if it lies
+// a few places further on the row; false means: take the general way.
 inline bool ExtendSquares(const Dc& dc, int left, int top, int right, int bottom)
 {
     SquareRun& run = squareRun;
-    if (run.dc != &dc || run.stamp != dc.stamp || left != run.next.left || top != run.next.top ||
-        right != run.next.right || bottom != run.next.bottom) {
+    if (run.dc != &dc || run.stamp != dc.stamp || top != run.next.top || bottom != run.next.bottom ||
+        right - left != run.next.right - run.next.left) {
         return false;
+    }
+    if (left != run.next.left) [[unlikely]] {
+        const int gap = left - run.next.left;
+        return run.outline && gap > 0 && gap % run.step == 0 && ExtendSquaresOverGap(gap / run.step);
     }
     run.right += run.step;
     run.added++;

@@ -274,12 +274,16 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
     for (int step = 0; step < 1500; step++) {
         const int what = pick(100);
         if (what < 40) {
-            // The next square of a row, now and then a row further down or a square off the row.
+            // The next square of a row, now and then a row further down, a square off the row or
+            // one a few places on, the squares between left out.
             if (pick(8) == 0) {
                 x = pick(60) - 20;
                 y = pick(H + 20) - 10;
             }
             const int side = pick(10) == 0 ? 5 + pick(20) : 17;
+            if (pick(6) == 0) {
+                x += (side - 1) * (1 + pick(3));
+            }
             Rectangle(dc, x, y, x + side, y + 17);
             x += side - 1;
         } else if (what < 70) {
@@ -327,9 +331,15 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
     SetViewportOrgEx(dc, 0, 0, nullptr);
     SelectClipRgn(dc, nullptr);
     SelectObject(dc, pens[0]);
+    if (seed % 4 == 2) {
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+    }
     for (int k = 0; k < 8; k++) {
         const int left = 10 + 16 * k;
         if (seed % 2 == 0) {
+            if (seed % 4 == 2 && k % 3 == 1) {
+                continue;  // a row with holes
+            }
             Rectangle(dc, left, 120, left + 17, 137);
         } else {
             HDC chip = CreateCompatibleDC(dc);
