@@ -47,7 +47,7 @@ struct Op {
     // Copy: every block is CHIP_WIDTH pixels of 32 bits wide, so the n-th starts CHIP_WIDTH * n right.
     bool chips = false;
     // Squares without a fill: some of the `count` places hold no square; Record::present from
-    // `first` on says which do.
+    // `first` on says which do. Copy of chips: some blocks have no pixels (`from` is null).
     bool holes = false;
     // Squares: the colours again, so that the next square of a row is matched without
     // looking them up.
@@ -294,8 +294,56 @@ enum class Base { InPlace, Zero, FromBitmap };
 // pixel (x, y). Blocks of 32 bits going to 32 bits are ANDed with `mask`: a 24-bit bitmap
 // keeps no top byte, whatever a 32-bit source held there.
 void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy,
+               uint32_t mask);
+
+// Calls f(b0, b1, x0, x1) for each run [b0, b1) of chips of a row of chips with holes, which
+// covers pixels [x0, x1) of the row, cut to [left, right).
+template <class F>
+void ForEachChipRun(const Record& s, const Op& op, LONG left, LONG right, F f)
+{
+    const Block* blocks = s.blocks.data() + op.first;
+    const int from = std::max(0, static_cast<int>(left - op.shape.left) / CHIP_WIDTH);
+    const int to = std::min(op.count, static_cast<int>(right - op.shape.left + CHIP_WIDTH - 1) / CHIP_WIDTH);
+    for (int b = from; b < to;) {
+        if (blocks[b].from == nullptr) {
+            b++;
+            continue;
+        }
+        int end = b + 1;
+        while (end < to && blocks[end].from != nullptr) {
+            end++;
+        }
+        const LONG x0 = std::max(left, op.shape.left + b * CHIP_WIDTH);
+        const LONG x1 = std::min(right, op.shape.left + end * CHIP_WIDTH);
+        if (x0 < x1) {
+            f(b, end, x0, x1);
+        }
+        b = end;
+    }
+}
+
+// A row of chips with holes: each run of chips as a row of its own.
+void CopyPieceWithHoles(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy,
+                        uint32_t mask)
+{
+    ForEachChipRun(s, op, piece.left, piece.right, [&](int b0, int b1, LONG x0, LONG x1) {
+        Op run = op;
+        run.holes = false;
+        run.first = op.first + b0;
+        run.count = b1 - b0;
+        run.shape.left = op.shape.left + b0 * CHIP_WIDTH;
+        run.shape.right = op.shape.left + b1 * CHIP_WIDTH;
+        CopyPiece(s, run, RECT{x0, piece.top, x1, piece.bottom}, out, dx, dy, mask);
+    });
+}
+
+void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy,
                uint32_t mask)
 {
+    if (op.holes) {
+        CopyPieceWithHoles(s, op, piece, out, dx, dy, mask);
+        return;
+    }
     const int bpp = BytesPerPixel(out.format);
     const Block* blocks = s.blocks.data() + op.first;
     const int rows = piece.bottom - piece.top;
@@ -660,7 +708,13 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
                     w.spans.push_back(Span{w.stripTop[strip], w.stripTop[strip + 1], x0, x1});
                 });
             }
-            coverage.Cover(strip, visible.left, visible.right);
+            if (op.type == Op::Copy && op.holes) {
+                // A row of chips covers only where it has chips.
+                ForEachChipRun(s, op, visible.left, visible.right,
+                               [&](int, int, LONG x0, LONG x1) { coverage.Cover(strip, x0, x1); });
+            } else {
+                coverage.Cover(strip, visible.left, visible.right);
+            }
         }
         w.spanEnd[a] = static_cast<uint32_t>(w.spans.size());
     }
@@ -902,6 +956,7 @@ inline void StartCopyRun(const Dc& dc, Op& op, const RECT& target)
     run.skipTop = static_cast<int>(op.shape.top - target.top);
     run.rows = static_cast<int>(op.shape.bottom - op.shape.top);
     run.chips = op.chips;
+    run.holes = &op.holes;
     run.blocks = &State().blocks;
     run.added = 0;
     run.count = &op.count;

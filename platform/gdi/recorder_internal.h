@@ -67,6 +67,7 @@ struct CopyRun {
     int skipTop = 0;        // rows clipped away above the blocks
     int rows = 0;           // rows that remain
     bool chips = false;     // every block so far is a chip (CHIP_WIDTH of 32 bits); so must the next be
+    bool* holes = nullptr;  // the entry's mark of places left without a chip
     std::vector<Block>* blocks = nullptr;
     // Blocks added here, not yet written into the record's entry with its new right edge.
     int added = 0;
@@ -76,15 +77,27 @@ struct CopyRun {
 };
 extern CopyRun copyRun;
 
+// A row of chips may leave out up to this many places between two chips, as a renderer's
+// empty cells do; the places hold blocks without pixels.
+constexpr int MAX_CHIP_GAP = 32;
+
 // Records BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY) if the block continues the
-// row last recorded through the same DC in the same state, lies inside the clip and comes
-// whole from a bitmap; false means: take the general way.
+// row last recorded through the same DC in the same state (a row of chips also a few places
+// further on), lies inside the clip and comes whole from a bitmap; false means: take the
+// general way.
 inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const Dc& src, int sx, int sy)
 {
     CopyRun& run = copyRun;
-    if (run.dc != &dst || run.stamp != dst.stamp || x != run.nextX || y != run.y || height != run.height ||
-        width <= 0 || x + width > run.clipRight || (run.chips && width != CHIP_WIDTH)) {
+    if (run.dc != &dst || run.stamp != dst.stamp || y != run.y || height != run.height || width <= 0 ||
+        x + width > run.clipRight || (run.chips && width != CHIP_WIDTH)) {
         return false;
+    }
+    int gap = 0;
+    if (x != run.nextX) [[unlikely]] {
+        gap = (x - run.nextX) / CHIP_WIDTH;
+        if (!run.chips || x < run.nextX || (x - run.nextX) % CHIP_WIDTH != 0 || gap > MAX_CHIP_GAP) {
+            return false;
+        }
     }
     // From a bitmap of 32 bits in a DC whose settings are a fresh one's (no viewport), as a
     // renderer's chip DCs are; anything else goes the general way.
@@ -99,11 +112,17 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
     }
     // The general way grows the list of blocks; this one only fills it.
     std::vector<Block>& blocks = *run.blocks;
-    if (blocks.size() == blocks.capacity()) [[unlikely]] {
+    if (blocks.size() + gap >= blocks.capacity()) [[unlikely]] {
         return false;
     }
+    for (int i = 0; i < gap; i++) {
+        blocks.push_back(Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
+    }
+    if (gap > 0) {
+        *run.holes = true;
+    }
     blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
-    run.added++;
+    run.added += gap + 1;
     run.nextX = x + width;
     return true;
 }

@@ -288,6 +288,9 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
             x += side - 1;
         } else if (what < 70) {
             const int w = pick(6) == 0 ? 1 + pick(16) : 16, h = pick(6) == 0 ? 1 + pick(16) : 16;
+            if (pick(6) == 0) {
+                x += w * (1 + pick(3));  // a few places on, as past empty cells
+            }
             HDC chip = CreateCompatibleDC(dc);
             SelectObject(chip, chips.bitmaps[pick(5)]);
             if (pick(10) == 0) {
@@ -342,6 +345,9 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
             }
             Rectangle(dc, left, 120, left + 17, 137);
         } else {
+            if (seed % 4 == 3 && k % 3 == 1) {
+                continue;  // a row of chips with holes
+            }
             HDC chip = CreateCompatibleDC(dc);
             SelectObject(chip, chips.bitmaps[k % 5]);
             BitBlt(dc, left, 120, 16, 16, chip, 0, 0, SRCCOPY);
