@@ -19,9 +19,9 @@ namespace gdi {
 namespace {
 
 constexpr int MAX_THREADS = 8;
-// How long threads woken ahead of a replay wait for it without sleeping: a paint's recording
-// takes about a millisecond at most, waking a sleeping thread about a tenth of one.
-constexpr auto AHEAD = std::chrono::milliseconds(3);
+// How long threads woken ahead of a replay wait for it without sleeping: it starts once the
+// caller has sorted the record into bands, well within this.
+constexpr auto AHEAD = std::chrono::milliseconds(1);
 
 int ThreadsWanted()
 {

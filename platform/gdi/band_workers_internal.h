@@ -16,9 +16,9 @@ int DrawingThreads();
 // takes the items left at the end of the others'.
 void ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context);
 
-// A large replay is likely to come soon, as a paint into a large bitmap has begun: the
-// threads wake now and wait for it for a few milliseconds without sleeping, so that the
-// replay does not wait for them to wake. Threads that see none go back to sleep.
+// A large replay is about to start: the threads wake now and wait for it for up to a
+// millisecond without sleeping, so that it does not wait for them to wake (about a tenth
+// of a millisecond here). Threads that see none go back to sleep.
 void ExpectDrawing();
 
 template <class F>

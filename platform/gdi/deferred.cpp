@@ -225,10 +225,6 @@ inline bool Begin(Dc& dc)
     Record& s = State();
     if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) [[unlikely]] {
         FlushDeferred();
-        const Canvas& c = dc.bitmap->canvas;
-        if (s.target != dc.bitmap && static_cast<size_t>(c.width) * c.height >= SHARED_PIXELS) {
-            ExpectDrawing();
-        }
         s.target = dc.bitmap;
     }
     return true;
@@ -1018,6 +1014,10 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
         return false;
     }
     const Bitmap* bitmap = s.target;
+    // The threads wake while the bands are sorted.
+    if (static_cast<size_t>(target.right - target.left) * (target.bottom - target.top) >= SHARED_PIXELS) {
+        ExpectDrawing();
+    }
     SyncRuns();
     s.vector = VectorKernelsAllowed();
     SortIntoBands(s, bitmap->canvas.height);
@@ -1048,6 +1048,9 @@ void FlushDeferred()
     }
     Bitmap* bitmap = s.target;
     const Canvas& canvas = bitmap->canvas;
+    if (static_cast<size_t>(canvas.width) * canvas.height >= SHARED_PIXELS) {
+        ExpectDrawing();
+    }
     s.vector = VectorKernelsAllowed();
     SortIntoBands(s, canvas.height);
     DrawBands(s, canvas, RECT{0, 0, canvas.width, canvas.height}, 0, 0, Base::InPlace, bitmap, 0xFFFFFFFF);

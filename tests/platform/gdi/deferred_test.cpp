@@ -559,7 +559,7 @@ TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
             gdi::ExpectDrawing();
         } else if (round % 4 == 2) {
             gdi::ExpectDrawing();
-            std::this_thread::sleep_for(std::chrono::milliseconds(round < 10 ? 5 : 0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round < 10 ? 2 : 0));
         }
         gdi::ForEachOnThreads(count, work);
         for (int i = 0; i < count; i++) {
