@@ -1014,8 +1014,12 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
         return false;
     }
     const Bitmap* bitmap = s.target;
-    // The threads wake while the bands are sorted.
-    if (static_cast<size_t>(target.right - target.left) * (target.bottom - target.top) >= SHARED_PIXELS) {
+    // The threads wake while the bands are sorted, if the part to draw is large enough to share.
+    size_t pixels = 0;
+    ForEachClipped(dst, target, [&](const RECT& c) {
+        pixels = std::max(pixels, static_cast<size_t>(c.right - c.left) * (c.bottom - c.top));
+    });
+    if (pixels >= SHARED_PIXELS) {
         ExpectDrawing();
     }
     SyncRuns();
