@@ -248,6 +248,20 @@ void DeleteSurfaceDC(HDC handle)
 
 using namespace gdi;
 
+namespace gdi {
+
+[[gnu::noinline]] Dc* FindDc(HDC handle)
+{
+    Dc* dc = Get<Dc>(handle, Kind::Dc);
+    if (dc != nullptr) {
+        dc->CheckSettings();
+        DcCacheSlot(handle) = DcCacheEntry{handle, dc};
+    }
+    return dc;
+}
+
+}  // namespace gdi
+
 HDC WINAPI CreateCompatibleDC(HDC reference)
 {
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.

@@ -25,10 +25,13 @@ inline DcCacheEntry& DcCacheSlot(HDC handle)
     return dcCache[reinterpret_cast<uintptr_t>(handle) % DC_CACHE_SIZE];
 }
 
+// A DC not among those kept: found in the handle table and kept (dc.cpp).
+Dc* FindDc(HDC handle);
+
 inline Dc* GetDc(HDC handle)
 {
     DcCacheEntry& e = DcCacheSlot(handle);
-    if (e.handle == handle) {
+    if (e.handle == handle) [[likely]] {
 #ifdef ZANSO_GDI_CHECKS
         if (e.dc != nullptr) {
             e.dc->CheckSettings();
@@ -36,12 +39,7 @@ inline Dc* GetDc(HDC handle)
 #endif
         return e.dc;
     }
-    Dc* dc = Get<Dc>(handle, Kind::Dc);
-    if (dc != nullptr) {
-        dc->CheckSettings();
-        e = DcCacheEntry{handle, dc};
-    }
-    return dc;
+    return FindDc(handle);
 }
 inline void ForgetDcHandle(HDC handle)
 {

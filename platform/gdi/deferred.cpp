@@ -158,9 +158,9 @@ struct Scratch {
 struct Record {
     Bitmap* target = nullptr;
     std::vector<Op> ops;
-    std::vector<Block> blocks;
+    AppendList<Block> blocks;
     std::vector<ColorPattern> colors;
-    std::vector<uint8_t> present;  // for rows of squares with holes: 1 where a square is
+    AppendList<uint8_t> present;  // for rows of squares with holes: 1 where a square is
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
@@ -182,7 +182,7 @@ inline void SyncRuns()
     if (squares.dc != nullptr && squares.added > 0) {
         Record& s = State();
         if (s.ops.back().holes) {
-            s.present.insert(s.present.end(), squares.added, 1);
+            s.present.Append(squares.added, 1);
         }
         *squares.count += squares.added;
         *squares.boundsRight = std::min(squares.right, squares.clipRight);
@@ -772,11 +772,11 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
 // and the next paint's recording would wait at each line it writes while the other copies
 // are dropped, one line at a time. Writing every line once now, with what it holds, lets
 // those waits overlap: this costs a fifth of what the recording would lose.
-template <class T>
-void TakeBackList(std::vector<T>& list)
+template <class List>
+void TakeBackList(List& list)
 {
     volatile char* p = reinterpret_cast<volatile char*>(list.data());
-    volatile char* const end = p + list.size() * sizeof(T);
+    volatile char* const end = p + list.size() * sizeof(*list.data());
     for (; p < end; p += 64) {
         *p = *p;
     }
@@ -857,9 +857,9 @@ bool ExtendSquaresOverGap(int squares)
     if (!op.holes) {
         op.holes = true;
         op.first = static_cast<uint32_t>(s.present.size());
-        s.present.insert(s.present.end(), op.count, 1);
+        s.present.Append(op.count, 1);
     }
-    s.present.insert(s.present.end(), squares, 0);
+    s.present.Append(squares, 0);
     s.present.push_back(1);
     op.count += squares + 1;
     const int step = run.step * (squares + 1);

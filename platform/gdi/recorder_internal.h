@@ -5,12 +5,57 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/dc_internal.h"
 #include "platform/gdi/kernels_internal.h"
 
 namespace gdi {
+
+// A list of plain values that the recorder appends to thousands of times a paint: an append
+// is a store and an increment in the caller, the growth a call out of line.
+template <class T>
+class AppendList {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    T& back() { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    // Whether n more values fit without growing.
+    bool Fits(size_t n) const { return capacity_ - size_ >= n; }
+    void push_back(const T& value)
+    {
+        if (size_ == capacity_) [[unlikely]] {
+            Grow(1);
+        }
+        data_[size_++] = value;
+    }
+    // Appends n copies of value.
+    void Append(size_t n, const T& value)
+    {
+        if (!Fits(n)) [[unlikely]] {
+            Grow(n);
+        }
+        std::fill_n(data_.get() + size_, n, value);
+        size_ += n;
+    }
+
+private:
+    [[gnu::noinline]] void Grow(size_t more)
+    {
+        const size_t capacity = std::max({size_ + more, capacity_ * 2, size_t{1024}});
+        std::unique_ptr<T[]> grown(new T[capacity]);
+        std::copy_n(data_.get(), size_, grown.get());
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
 
 // A row of squares that share their outline columns, as a renderer draws a row of cells,
 // is one record entry. The next square of the row only extends it: that is checked first,
@@ -68,7 +113,7 @@ struct CopyRun {
     int rows = 0;           // rows that remain
     bool chips = false;     // every block so far is a chip (CHIP_WIDTH of 32 bits); so must the next be
     bool* holes = nullptr;  // the entry's mark of places left without a chip
-    std::vector<Block>* blocks = nullptr;
+    AppendList<Block>* blocks = nullptr;
     // Blocks added here, not yet written into the record's entry with its new right edge.
     int added = 0;
     int* count = nullptr;
@@ -111,14 +156,9 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
         return false;
     }
     // The general way grows the list of blocks; this one only fills it.
-    std::vector<Block>& blocks = *run.blocks;
-    if (blocks.size() + gap >= blocks.capacity()) [[unlikely]] {
-        return false;
-    }
-    for (int i = 0; i < gap; i++) {
-        blocks.push_back(Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
-    }
+    AppendList<Block>& blocks = *run.blocks;
     if (gap > 0) {
+        blocks.Append(gap, Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
         *run.holes = true;
     }
     blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
