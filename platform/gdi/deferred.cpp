@@ -336,7 +336,7 @@ void CopyPieceWithHoles(const Record& s, const Op& op, const RECT& piece, const 
 void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& out, int dx, int dy,
                uint32_t mask)
 {
-    if (op.holes) {
+    if (op.holes && !(op.chips && out.format == PixelFormat::Bgrx32)) {
         CopyPieceWithHoles(s, op, piece, out, dx, dy, mask);
         return;
     }
@@ -347,6 +347,9 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
     uint8_t* const outRow = out.Row(piece.top - dy);
     // Copies pixels [x0, x1) of the block that starts at x.
     auto copyPart = [&](const Block& block, int x, int x0, int x1) {
+        if (block.from == nullptr) {
+            return;  // a place of a row of chips left without one
+        }
         const uint8_t* from = block.from + line * block.pitch + (x0 - x) * BytesPerPixel(block.format);
         uint8_t* to = outRow + (x0 - dx) * bpp;
         if (block.format != out.format) {

@@ -348,6 +348,9 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
     for (; i + 2 <= rows; i += 2, to += 2 * toPitch) {
         uint8_t* t = to;
         for (int b = 0; b < count; b++, t += CHIP_WIDTH * 4) {
+            if (blocks[b].from == nullptr) {
+                continue;
+            }
             const ptrdiff_t pitch = blocks[b].pitch;
             const uint8_t* from = blocks[b].from + (line + i) * pitch;
             const __m256 a0 = _mm256_loadu_ps(reinterpret_cast<const float*>(from));
@@ -363,6 +366,9 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
     for (; i < rows; i++, to += toPitch) {
         uint8_t* t = to;
         for (int b = 0; b < count; b++, t += CHIP_WIDTH * 4) {
+            if (blocks[b].from == nullptr) {
+                continue;
+            }
             const float* from = reinterpret_cast<const float*>(blocks[b].from + (line + i) * blocks[b].pitch);
             _mm256_storeu_ps(reinterpret_cast<float*>(t), _mm256_and_ps(_mm256_loadu_ps(from), m));
             _mm256_storeu_ps(reinterpret_cast<float*>(t + 32), _mm256_and_ps(_mm256_loadu_ps(from + 8), m));
@@ -406,6 +412,9 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
     for (int i = 0; i < rows; i++, to += toPitch) {
         uint32_t* t = reinterpret_cast<uint32_t*>(to);
         for (int b = 0; b < count; b++, t += CHIP_WIDTH) {
+            if (blocks[b].from == nullptr) {
+                continue;
+            }
             const uint32_t* from =
                 reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
             for (int x = 0; x < CHIP_WIDTH; x++) {

@@ -84,7 +84,8 @@ struct Block {
 };
 
 // Copies rows [line, line + rows) of `count` blocks of CHIP_WIDTH 32-bit pixels, each ANDed
-// with mask, side by side into 32-bit rows from `to` on.
+// with mask, side by side into 32-bit rows from `to` on. A block without pixels (`from` null)
+// leaves its place as it is.
 void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count, int line, int rows,
                   uint32_t mask);
 
