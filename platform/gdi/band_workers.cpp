@@ -5,8 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +26,10 @@ constexpr int MAX_THREADS = 8;
 // How long threads woken ahead of a replay wait for it without sleeping: it starts once the
 // caller has sorted the record into bands, well within this.
 constexpr auto AHEAD = std::chrono::milliseconds(1);
+// Replays without a long wait before one more thread is asked for, and replays drawn alone
+// between two tries with two threads.
+constexpr unsigned CALM = 8;
+constexpr unsigned PROBE = 64;
 
 int ThreadsWanted()
 {
@@ -48,32 +56,55 @@ class Pool {
 public:
     explicit Pool(int threads) : threads_(threads) {}
 
-    void Run(int count, void (*work)(void*, int, int), void* context)
+    bool Run(int count, void (*work)(void*, int, int), void* context)
     {
+        int n;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             StartHelpers();
-            work_ = work;
-            context_ = context;
-            const int n = threads_;
-            for (int t = 0; t < n; t++) {
-                std::lock_guard<std::mutex> hold(shares_[t].lock);
-                shares_[t].next = count * t / n;
-                shares_[t].end = count * (t + 1) / n;
+            // While the cores are busy with other work, the caller draws alone, and tries
+            // again with one more thread now and then.
+            n = active_ > 1 || ++alone_ % PROBE == 0 ? std::max(active_, 2) : 1;
+            n = std::min({n, threads_, FreeCores()});
+            if (n > 1) {
+                work_ = work;
+                context_ = context;
+                taking_ = n;
+                for (int t = 0; t < threads_; t++) {
+                    std::lock_guard<std::mutex> hold(shares_[t].lock);
+                    shares_[t].next = t < n ? count * t / n : 0;
+                    shares_[t].end = t < n ? count * (t + 1) / n : 0;
+                }
+                count_ = count;
+                finished_ = 0;
+                round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             }
-            busy_ = static_cast<int>(helpers_);
-            round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+        if (n == 1) {
+            for (int item = 0; item < count; item++) {
+                work(context, item, 0);
+            }
+            return false;
         }
         wake_.notify_all();
-        Work(0);
+        const auto start = std::chrono::steady_clock::now();
+        const int own = Work(0);
+        const auto worked = std::chrono::steady_clock::now();
+        // Only items taken and not yet done are waited for: a helper that wakes late finds
+        // none left and goes back to sleep.
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
+        done_.wait(lock, [&] { return finished_ == count_; });
+        Adapt(n, own * n > 2 * count, worked - start, std::chrono::steady_clock::now() - worked);
+        return true;
     }
 
     void Expect()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (active_ <= 1 || FreeCores() <= 1) {
+                return;
+            }
             StartHelpers();
             expected_++;
         }
@@ -81,6 +112,57 @@ public:
     }
 
 private:
+    // The cores that nothing else wants to run on at the moment, as far as the system says
+    // (Linux: the runnable threads in /proc/loadavg, the caller among them); all of them if
+    // it does not say.
+    int FreeCores()
+    {
+        if (loadavg_ == -1) {
+            loadavg_ = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+            loadavg_ = loadavg_ >= 0 ? loadavg_ : -2;
+        }
+        char text[128];
+        const ssize_t n = loadavg_ >= 0 ? pread(loadavg_, text, sizeof text - 1, 0) : -1;
+        if (n <= 0) {
+            return MAX_THREADS;
+        }
+        text[n] = 0;
+        // "0.52 0.58 0.59 3/245 12345": the fourth field counts the runnable threads.
+        const char* p = text;
+        for (int field = 0; field < 3 && p != nullptr; field++) {
+            p = std::strchr(p, ' ');
+            p = p != nullptr ? p + 1 : nullptr;
+        }
+        const int runnable = p != nullptr ? std::atoi(p) : 0;
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        if (runnable <= 0 || cores <= 0) {
+            return MAX_THREADS;
+        }
+        // Not counted: the caller and helpers already waiting awake for this replay.
+        const int others = runnable - 1 - awake_.load(std::memory_order_relaxed);
+        return std::max(1, cores - std::max(0, others));
+    }
+
+    // While the cores are busy with other work, the helpers come late: the caller draws most
+    // of the items itself (`alone`), or one that the system stopped holds the replay up for a
+    // whole time slice with an item it took, and the caller waits for it longer than it drew
+    // itself. Either halves the threads of the next replays; after a run of replays without
+    // either, one more is asked for again. Called with the mutex held.
+    template <class Duration>
+    void Adapt(int n, bool alone, Duration worked, Duration waited)
+    {
+        if (alone || waited > worked) {
+            active_ = std::max(1, n / 2);
+            calm_ = 0;
+        } else if (waited * 4 < worked) {
+            active_ = std::max(active_, n);
+            if (++calm_ >= CALM && active_ < threads_) {
+                active_++;
+                calm_ = 0;
+            }
+        }
+    }
+
     void StartHelpers()
     {
         while (static_cast<int>(helpers_) + 1 < threads_) {
@@ -96,20 +178,37 @@ private:
         }
     }
 
-    void Work(int thread)
+    // Returns how many items this thread did.
+    int Work(int thread)
     {
+        if (thread >= taking_) {
+            return 0;  // not asked this time
+        }
+        int done = 0;
         for (;;) {
             const int item = Claim(shares_[thread], true);
             if (item < 0) {
                 break;
             }
-            work_(context_, item, thread);
+            Do(item, thread);
+            done++;
         }
         for (int k = 1; k < threads_; k++) {
             Share& other = shares_[(thread + k) % threads_];
             for (int item; (item = Claim(other, false)) >= 0;) {
-                work_(context_, item, thread);
+                Do(item, thread);
+                done++;
             }
+        }
+        return done;
+    }
+
+    void Do(int item, int thread)
+    {
+        work_(context_, item, thread);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (++finished_ == count_) {
+            done_.notify_one();
         }
     }
 
@@ -151,10 +250,15 @@ private:
             });
             expectSeen = expected_;
             if (round_.load(std::memory_order_relaxed) == seen) {
-                // Woken ahead of a replay.
+                // Woken ahead of a replay; a thread it will not ask sleeps on.
+                if (thread >= active_) {
+                    continue;
+                }
+                awake_.fetch_add(1, std::memory_order_relaxed);
                 lock.unlock();
                 const bool came = AwaitAwake(seen);
                 lock.lock();
+                awake_.fetch_sub(1, std::memory_order_relaxed);
                 if (!came) {
                     continue;
                 }
@@ -163,9 +267,6 @@ private:
             lock.unlock();
             Work(thread);
             lock.lock();
-            if (--busy_ == 0) {
-                done_.notify_one();
-            }
         }
     }
 
@@ -176,10 +277,21 @@ private:
     // Changed under the mutex; read without it by threads that wait awake.
     std::atomic<unsigned long> round_{0};
     unsigned long expected_ = 0;
-    int busy_ = 0;
+    // The items of the current replay, and how many of them are done.
+    int count_ = 0;
+    int finished_ = 0;
     void (*work_)(void*, int, int) = nullptr;
     void* context_ = nullptr;
     Share shares_[MAX_THREADS];
+    // How many threads the next replay asks for, and how many the current one asked; the
+    // replays in a row without a long wait, and those drawn alone since the last try.
+    int active_ = MAX_THREADS;
+    std::atomic<int> taking_{1};
+    unsigned calm_ = 0;
+    unsigned alone_ = 0;
+    int loadavg_ = -1;
+    std::atomic<int> awake_{
+        0};  // helpers waiting awake for a replay  // the descriptor of /proc/loadavg, -2 when it cannot be opened
 };
 
 // Never destroyed: a helper may still be waiting on it while the program exits.
@@ -204,18 +316,18 @@ void ExpectDrawing()
     }
 }
 
-void ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context)
+bool ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context)
 {
     if (count <= 0) {
-        return;
+        return false;
     }
     if (DrawingThreads() == 1 || count == 1) {
         for (int item = 0; item < count; item++) {
             work(context, item, 0);
         }
-        return;
+        return false;
     }
-    ThePool().Run(count, work, context);
+    return ThePool().Run(count, work, context);
 }
 
 }  // namespace gdi

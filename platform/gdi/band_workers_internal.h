@@ -13,8 +13,10 @@ int DrawingThreads();
 // scratch space of its own; the caller is thread 0. Each thread starts on a share of
 // neighbouring items of its own, the same share for the same count every time, so that the
 // rows a thread drew last time are still in its core's cache; a thread done with its share
-// takes the items left at the end of the others'.
-void ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context);
+// takes the items left at the end of the others'. Fewer threads are asked while the system
+// has other work for its cores, down to the caller alone. Returns whether other threads
+// were asked.
+bool ForEachOnThreads(int count, void (*work)(void* context, int item, int thread), void* context);
 
 // A large replay is about to start: the threads wake now and wait for it for up to a
 // millisecond without sleeping, so that it does not wait for them to wake (about a tenth
@@ -22,9 +24,9 @@ void ForEachOnThreads(int count, void (*work)(void* context, int item, int threa
 void ExpectDrawing();
 
 template <class F>
-void ForEachOnThreads(int count, F& f)
+bool ForEachOnThreads(int count, F& f)
 {
-    ForEachOnThreads(
+    return ForEachOnThreads(
         count, [](void* context, int item, int thread) { (*static_cast<F*>(context))(item, thread); }, &f);
 }
 

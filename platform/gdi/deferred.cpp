@@ -815,8 +815,9 @@ void DrawBands(Record& s, const Canvas& out, const RECT& area, int dx, int dy, B
         }
         return;
     }
-    ForEachOnThreads(count, draw);
-    TakeBack(s);
+    if (ForEachOnThreads(count, draw)) {
+        TakeBack(s);
+    }
 }
 
 }  // namespace

@@ -561,7 +561,8 @@ TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
             gdi::ExpectDrawing();
             std::this_thread::sleep_for(std::chrono::milliseconds(round < 10 ? 2 : 0));
         }
-        gdi::ForEachOnThreads(count, work);
+        const bool shared = gdi::ForEachOnThreads(count, work);
+        EXPECT_FALSE(shared && (count == 1 || threads == 1));  // one item is never shared
         for (int i = 0; i < count; i++) {
             ASSERT_EQ(done[i].load(), 1) << "item " << i << " of round " << round;
         }
