@@ -94,7 +94,7 @@ public:
         // none left and goes back to sleep.
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return finished_ == count_; });
-        Adapt(n, own * n > 2 * count, worked - start, std::chrono::steady_clock::now() - worked);
+        Adapt(n, own * 4 > 3 * count, worked - start, std::chrono::steady_clock::now() - worked);
         return true;
     }
 
@@ -143,8 +143,8 @@ private:
         return std::max(1, cores - std::max(0, others));
     }
 
-    // While the cores are busy with other work, the helpers come late: the caller draws most
-    // of the items itself (`alone`), or one that the system stopped holds the replay up for a
+    // While the cores are busy with other work, the helpers come late: the caller draws three
+    // quarters of the items itself (`alone`), or one that the system stopped holds the replay up for a
     // whole time slice with an item it took, and the caller waits for it longer than it drew
     // itself. Either halves the threads of the next replays; after a run of replays without
     // either, one more is asked for again. Called with the mutex held.
