@@ -56,6 +56,7 @@ class Pool {
 public:
     explicit Pool(int threads) : threads_(threads) {}
 
+    // False, having done nothing, when the caller is to do the items alone.
     bool Run(int count, void (*work)(void*, int, int), void* context)
     {
         int n;
@@ -81,10 +82,7 @@ public:
             }
         }
         if (n == 1) {
-            for (int item = 0; item < count; item++) {
-                work(context, item, 0);
-            }
-            return false;
+            return false;  // the caller draws alone
         }
         wake_.notify_all();
         const auto start = std::chrono::steady_clock::now();
@@ -144,9 +142,9 @@ private:
     }
 
     // While the cores are busy with other work, the helpers come late: the caller draws three
-    // quarters of the items itself (`alone`), or one that the system stopped holds the replay up for a
-    // whole time slice with an item it took, and the caller waits for it longer than it drew
-    // itself. Either halves the threads of the next replays; after a run of replays without
+    // quarters of the items itself (`alone`), or a helper that the system stopped holds the
+    // replay up for a whole time slice with an item it took, and the caller waits for it
+    // longer than it drew itself. Either halves the threads of the next replays; after a run of replays without
     // either, one more is asked for again. Called with the mutex held.
     template <class Duration>
     void Adapt(int n, bool alone, Duration worked, Duration waited)
@@ -289,9 +287,8 @@ private:
     std::atomic<int> taking_{1};
     unsigned calm_ = 0;
     unsigned alone_ = 0;
-    int loadavg_ = -1;
-    std::atomic<int> awake_{
-        0};  // helpers waiting awake for a replay  // the descriptor of /proc/loadavg, -2 when it cannot be opened
+    int loadavg_ = -1;           // the descriptor of /proc/loadavg, -2 when it cannot be opened
+    std::atomic<int> awake_{0};  // helpers waiting awake for a replay
 };
 
 // Never destroyed: a helper may still be waiting on it while the program exits.
@@ -321,13 +318,13 @@ bool ForEachOnThreads(int count, void (*work)(void* context, int item, int threa
     if (count <= 0) {
         return false;
     }
-    if (DrawingThreads() == 1 || count == 1) {
-        for (int item = 0; item < count; item++) {
-            work(context, item, 0);
-        }
-        return false;
+    if (DrawingThreads() > 1 && count > 1 && ThePool().Run(count, work, context)) {
+        return true;
     }
-    return ThePool().Run(count, work, context);
+    for (int item = 0; item < count; item++) {
+        work(context, item, 0);
+    }
+    return false;
 }
 
 }  // namespace gdi
