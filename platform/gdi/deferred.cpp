@@ -38,9 +38,11 @@ struct Op {
     uint16_t pen = NO_COLOR;    // Fill: the colour
     uint16_t brush = NO_COLOR;  // Squares: the fill, or none
     int count = 1;              // Squares: how many share their outline columns; Copy: blocks
-    RECT shape{};               // Fill, Copy: the clipped target; Squares: the first square
-    RECT clip{};                // Squares: the DC's clip rectangle
-    RECT bounds{};              // the pixels the op can write
+    // Fill: the clipped target; Copy: the same, but for a chip that the clip cuts, which
+    // keeps its whole columns; Squares: the first square.
+    RECT shape{};
+    RECT clip{};    // Squares: the DC's clip rectangle
+    RECT bounds{};  // the pixels the op can write
     // Copy: blocks of one height side by side, left to right, as the renderer copies the
     // chips of one row of cells; `count` entries of Record::blocks from `first`.
     uint32_t first = 0;
@@ -982,28 +984,47 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     }
     Record& s = State();
     const Canvas& from = src.bitmap->canvas;
-    s.blocks.push_back(Block{from.At(sx + (r.left - target.left), sy + (r.top - target.top)), from.pitch,
-                             static_cast<int>(r.right - r.left), from.format});
+    const int top = sy + static_cast<int>(r.top - target.top);
+    // A chip that the clip cuts at the left or right keeps its whole columns in the record:
+    // the entry's bounds cut it, and the row stays one of whole chips.
+    const bool chip = target.right - target.left == CHIP_WIDTH && from.format == PixelFormat::Bgrx32 &&
+                      sx >= 0 && sx + CHIP_WIDTH <= from.width;
+    const LONG left = chip ? target.left : r.left, right = chip ? target.right : r.right;
+    const Block block{from.At(chip ? sx : sx + static_cast<int>(r.left - target.left), top), from.pitch,
+                      static_cast<int>(right - left), from.format};
     if (!s.ops.empty()) {
-        // A block right beside the last one, of the same rows, joins it in one row of blocks.
+        // A block right beside the last one, of the same rows and not cut at its left, joins
+        // it in one row of blocks; a chip may also leave a few places without one after a
+        // row of chips that the clip did not end. A row of chips with holes takes only chips:
+        // its places are found by arithmetic.
         Op& last = s.ops.back();
-        if (last.type == Op::Copy && last.shape.right == r.left && last.shape.top == r.top &&
-            last.shape.bottom == r.bottom) {
+        const LONG gap = left - last.shape.right;
+        if (last.type == Op::Copy && last.shape.top == r.top && last.shape.bottom == r.bottom &&
+            last.bounds.right == last.shape.right && left == r.left && (chip || !last.holes) &&
+            (gap == 0 ||
+             (chip && last.chips && gap > 0 && gap % CHIP_WIDTH == 0 && gap / CHIP_WIDTH <= MAX_CHIP_GAP))) {
+            if (gap > 0) {
+                s.blocks.Append(static_cast<size_t>(gap / CHIP_WIDTH),
+                                Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
+                last.count += static_cast<int>(gap / CHIP_WIDTH);
+                last.holes = true;
+            }
+            s.blocks.push_back(block);
             last.count++;
-            last.shape.right = r.right;
+            last.shape.right = right;
             last.bounds.right = r.right;
-            last.chips =
-                last.chips && s.blocks.back().width == CHIP_WIDTH && from.format == PixelFormat::Bgrx32;
+            last.chips = last.chips && chip;
             StartCopyRun(dst, last, target);
             return true;
         }
     }
+    s.blocks.push_back(block);
     Op op;
     op.type = Op::Copy;
-    op.shape = r;
+    op.shape = RECT{left, r.top, right, r.bottom};
     op.bounds = r;
     op.first = static_cast<uint32_t>(s.blocks.size() - 1);
-    op.chips = s.blocks.back().width == CHIP_WIDTH && from.format == PixelFormat::Bgrx32;
+    op.chips = chip;
     s.ops.push_back(op);
     StartCopyRun(dst, s.ops.back(), target);
     return true;
