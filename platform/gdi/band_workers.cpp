@@ -11,6 +11,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +33,11 @@ constexpr auto AHEAD = std::chrono::milliseconds(1);
 // between two tries with two threads.
 constexpr unsigned CALM = 8;
 constexpr unsigned PROBE = 64;
+// How long before a heralded replay thread 1 wakes the others: time for it to wake and to
+// wake them one after the other, with room for a recording that takes less than the last.
+constexpr auto LEAD = std::chrono::microseconds(300);
+// How long a reading of the cores that are free holds.
+constexpr auto FREE_AGE = std::chrono::microseconds(500);
 
 int ThreadsWanted()
 {
@@ -84,7 +92,7 @@ public:
         if (n == 1) {
             return false;  // the caller draws alone
         }
-        wake_.notify_all();
+        bells_[1].notify_one();
         const auto start = std::chrono::steady_clock::now();
         const int own = Work(0);
         const auto worked = std::chrono::steady_clock::now();
@@ -100,13 +108,29 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (active_ <= 1 || FreeCores() <= 1) {
+            // Thread 1 may have done it already, at its herald's time, and threads wait awake.
+            const bool done = expectFor_ == round_.load(std::memory_order_relaxed) + 1 &&
+                              awake_.load(std::memory_order_relaxed) > 0;
+            if (done || !ExpectLocked()) {
+                return;
+            }
+        }
+        bells_[1].notify_one();
+    }
+
+    void ExpectIn(std::chrono::microseconds delay)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (active_ <= 1) {
                 return;
             }
             StartHelpers();
-            expected_++;
+            heraldFor_ = round_.load(std::memory_order_relaxed) + 1;
+            heraldAt_ = std::chrono::steady_clock::now() + delay - LEAD;
+            heraldCount_++;
         }
-        wake_.notify_all();
+        bells_[1].notify_one();
     }
 
 private:
@@ -114,6 +138,17 @@ private:
     // (Linux: the runnable threads in /proc/loadavg, the caller among them); all of them if
     // it does not say.
     int FreeCores()
+    {
+        // Read again after a while only: a replay asks twice, the expectation and the start.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - freeRead_ < FREE_AGE && freeCores_ > 0) {
+            return freeCores_;
+        }
+        freeRead_ = now;
+        freeCores_ = ReadFreeCores();
+        return freeCores_;
+    }
+    int ReadFreeCores()
     {
         if (loadavg_ == -1) {
             loadavg_ = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
@@ -229,31 +264,85 @@ private:
             }
 #if defined(__SSE2__)
             _mm_pause();
-#else
-            std::this_thread::yield();
 #endif
-            if (i % 256 == 0 && std::chrono::steady_clock::now() > end) {
-                return false;
+            if (i % 256 == 0) {
+                if (std::chrono::steady_clock::now() > end) {
+                    return false;
+                }
+                // The thread that woke this one may wait for this core, if the system put
+                // both on it.
+                std::this_thread::yield();
             }
+        }
+    }
+
+    // Marks the next replay as coming soon; false when it will not be shared. Called with the
+    // mutex held.
+    bool ExpectLocked()
+    {
+        if (active_ <= 1 || FreeCores() <= 1) {
+            return false;
+        }
+        StartHelpers();
+        expectFor_ = round_.load(std::memory_order_relaxed) + 1;
+        expectCount_++;
+        roused_ = active_;
+        return true;
+    }
+
+    // Waking a sleeping thread costs the one who wakes it some microseconds: the caller wakes
+    // thread 1 alone, and thread 1 the others below `limit`. A thread that is not asleep is
+    // not disturbed.
+    void WakeOthers(int limit)
+    {
+        for (int t = 2; t < limit; t++) {
+            bells_[t].notify_one();
         }
     }
 
     void Serve(int thread, unsigned long seen)
     {
+#ifdef __linux__
+        // Thread 1 sleeps until shortly before a replay: it should wake when asked to, not up
+        // to 50 microseconds later as the system may choose.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
         std::unique_lock<std::mutex> lock(mutex_);
-        unsigned long expectSeen = expected_;
+        unsigned long expectSeen = expectCount_, heraldSeen = heraldCount_;
+        // An expectation or herald counts only for the replay after the last one this thread
+        // saw: those made before that replay are old.
+        auto expected = [&] {
+            return expectCount_ != expectSeen && expectFor_ == seen + 1;
+        };
+        auto heralded = [&] {
+            return thread == 1 && heraldCount_ != heraldSeen && heraldFor_ == seen + 1;
+        };
+        auto replay = [&] {
+            return round_.load(std::memory_order_relaxed) != seen;
+        };
         for (;;) {
-            wake_.wait(lock, [&] {
-                return round_.load(std::memory_order_relaxed) != seen || expected_ != expectSeen;
-            });
-            expectSeen = expected_;
-            if (round_.load(std::memory_order_relaxed) == seen) {
+            bells_[thread].wait(lock, [&] { return replay() || expected() || heralded(); });
+            if (!replay() && !expected()) {
+                // Thread 1, told when a replay is likely to come: it sleeps until shortly
+                // before, and then wakes the others for it, unless it comes first.
+                heraldSeen = heraldCount_;
+                bells_[1].wait_until(lock, heraldAt_, [&] { return replay() || expected(); });
+                if (!replay() && !expected() && !ExpectLocked()) {
+                    continue;
+                }
+            }
+            if (!replay()) {
                 // Woken ahead of a replay; a thread it will not ask sleeps on.
+                expectSeen = expectCount_;
                 if (thread >= active_) {
                     continue;
                 }
+                const int limit = roused_;
                 awake_.fetch_add(1, std::memory_order_relaxed);
                 lock.unlock();
+                if (thread == 1) {
+                    WakeOthers(limit);
+                }
                 const bool came = AwaitAwake(seen);
                 lock.lock();
                 awake_.fetch_sub(1, std::memory_order_relaxed);
@@ -262,19 +351,29 @@ private:
                 }
             }
             seen = round_.load(std::memory_order_acquire);
+            const int limit = taking_.load(std::memory_order_relaxed);
             lock.unlock();
+            if (thread == 1) {
+                WakeOthers(limit);
+            }
             Work(thread);
             lock.lock();
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable done_;
+    std::condition_variable bells_[MAX_THREADS];  // each helper sleeps on its own
+    // The last expectation and herald: for which replay, and how many were made so far; the
+    // threads the expectation wakes; when the herald is to wake them.
+    unsigned long expectFor_ = 0, expectCount_ = 0;
+    unsigned long heraldFor_ = 0, heraldCount_ = 0;
+    int roused_ = 0;
+    std::chrono::steady_clock::time_point heraldAt_;
     int threads_;
     unsigned helpers_ = 0;
     // Changed under the mutex; read without it by threads that wait awake.
     std::atomic<unsigned long> round_{0};
-    unsigned long expected_ = 0;
     // The items of the current replay, and how many of them are done.
     int count_ = 0;
     int finished_ = 0;
@@ -287,7 +386,9 @@ private:
     std::atomic<int> taking_{1};
     unsigned calm_ = 0;
     unsigned alone_ = 0;
-    int loadavg_ = -1;           // the descriptor of /proc/loadavg, -2 when it cannot be opened
+    int loadavg_ = -1;   // the descriptor of /proc/loadavg, -2 when it cannot be opened
+    int freeCores_ = 0;  // what FreeCores last read, and when
+    std::chrono::steady_clock::time_point freeRead_{};
     std::atomic<int> awake_{0};  // helpers waiting awake for a replay
 };
 
@@ -310,6 +411,13 @@ void ExpectDrawing()
 {
     if (DrawingThreads() > 1) {
         ThePool().Expect();
+    }
+}
+
+void ExpectDrawingIn(int microseconds)
+{
+    if (DrawingThreads() > 1) {
+        ThePool().ExpectIn(std::chrono::microseconds(microseconds));
     }
 }
 

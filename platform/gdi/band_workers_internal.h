@@ -23,6 +23,12 @@ bool ForEachOnThreads(int count, void (*work)(void* context, int item, int threa
 // of a millisecond here). Threads that see none go back to sleep.
 void ExpectDrawing();
 
+// A large replay is likely to start in about this many microseconds (a recording that took
+// as long the last time has begun): thread 1 wakes now and sleeps again until shortly before,
+// then wakes the others, so that neither the caller pays for waking them nor they spin
+// through the recording.
+void ExpectDrawingIn(int microseconds);
+
 template <class F>
 bool ForEachOnThreads(int count, F& f)
 {

@@ -4,6 +4,10 @@
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/recorder_internal.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define ZANSO_GDI_SSE2 1
@@ -168,6 +172,10 @@ struct Record {
     std::vector<uint32_t> bandOps;
     std::vector<Scratch> scratch;  // one for each thread drawing bands
     bool vector = false;           // the vector kernels may be used, as asked when the replay began
+    // When the recording for a bitmap large enough to share began, if it did, and how long the
+    // last such recording took until its replay: a renderer takes about as long every time.
+    std::chrono::steady_clock::time_point began{};
+    std::chrono::microseconds lastTook{0};
 };
 
 constinit Record record;
@@ -217,6 +225,31 @@ void Clear(Record& s)
     s.present.clear();
 }
 
+// A recording for a large bitmap: the threads are told when its replay is likely to come, so
+// that they are awake by then without waiting awake through the recording.
+[[gnu::noinline]] void BeganRecording(Record& s)
+{
+    const Canvas& canvas = s.target->canvas;
+    if (static_cast<size_t>(canvas.width) * canvas.height < SHARED_PIXELS) {
+        s.began = {};
+        return;
+    }
+    s.began = std::chrono::steady_clock::now();
+    if (s.lastTook.count() > 0) {
+        ExpectDrawingIn(static_cast<int>(std::min<int64_t>(s.lastTook.count(), 1000000)));
+    }
+}
+
+// The replay of the record begins: how long its recording took is kept for the next.
+void EndedRecording(Record& s)
+{
+    if (s.began != std::chrono::steady_clock::time_point{}) {
+        s.lastTook =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - s.began);
+        s.began = {};
+    }
+}
+
 // Whether drawing into this DC can be recorded, and if so makes its bitmap the one being
 // recorded: drawing recorded for another bitmap is done first.
 inline bool Begin(Dc& dc)
@@ -228,6 +261,7 @@ inline bool Begin(Dc& dc)
     if (s.target != dc.bitmap || s.ops.size() >= MAX_OPS || s.colors.size() >= MAX_COLORS) [[unlikely]] {
         FlushDeferred();
         s.target = dc.bitmap;
+        BeganRecording(s);
     }
     return true;
 }
@@ -1044,6 +1078,7 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     ForEachClipped(dst, target, [&](const RECT& c) {
         pixels = std::max(pixels, static_cast<size_t>(c.right - c.left) * (c.bottom - c.top));
     });
+    EndedRecording(s);
     if (pixels >= SHARED_PIXELS) {
         ExpectDrawing();
     }
@@ -1077,6 +1112,7 @@ void FlushDeferred()
     }
     Bitmap* bitmap = s.target;
     const Canvas& canvas = bitmap->canvas;
+    EndedRecording(s);
     if (static_cast<size_t>(canvas.width) * canvas.height >= SHARED_PIXELS) {
         ExpectDrawing();
     }

@@ -533,7 +533,7 @@ TEST(Kernels, TheScalarSwitchTurnsTheVectorWaysOff)
 // lies in range, the caller being thread 0, and the call returns only when all are done;
 // round after round, as paint after paint, with item counts that do and do not divide evenly
 // among the threads, with a thread that is slow, whose items the others take over, and with
-// the threads woken ahead of the work.
+// the threads woken ahead of the work or told ahead when it is likely to come.
 TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
 {
     const int threads = gdi::DrawingThreads();
@@ -560,6 +560,18 @@ TEST(DrawingThreads, EveryItemIsDoneOnceAndAllBeforeTheCallReturns)
         } else if (round % 4 == 2) {
             gdi::ExpectDrawing();
             std::this_thread::sleep_for(std::chrono::milliseconds(round < 10 ? 2 : 0));
+        } else if (round % 4 == 3) {
+            // Told ahead when the work is likely to come: it comes before thread 1 wakes the
+            // others, while they wait awake, after they have gone back to sleep, or along
+            // with an expectation of its own.
+            const int in[] = {5000, 300, 0, 0, 1000};
+            const int sleep[] = {0, 400, 2500, 0, 100};
+            const int k = round / 4 % 5;
+            gdi::ExpectDrawingIn(in[k]);
+            std::this_thread::sleep_for(std::chrono::microseconds(sleep[k]));
+            if (k == 3) {
+                gdi::ExpectDrawing();
+            }
         }
         const bool shared = gdi::ForEachOnThreads(count, work);
         EXPECT_FALSE(shared && (count == 1 || threads == 1));  // one item is never shared
