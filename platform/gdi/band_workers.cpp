@@ -73,8 +73,12 @@ public:
             StartHelpers();
             // While the cores are busy with other work, the caller draws alone, and tries
             // again with one more thread now and then.
-            n = active_ > 1 || ++alone_ % PROBE == 0 ? std::max(active_, 2) : 1;
+            n = Wanted();
+            alone_ = active_ > 1 ? 0 : alone_ + 1;
             n = std::min({n, threads_, FreeCores()});
+            // Helpers that were told ahead and wait awake: if they still come late, the
+            // cores are busy.
+            warm_ = awake_.load(std::memory_order_relaxed) > 0;
             if (n > 1) {
                 work_ = work;
                 context_ = context;
@@ -100,7 +104,7 @@ public:
         // none left and goes back to sleep.
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return finished_ == count_; });
-        Adapt(n, own * 4 > 3 * count, worked - start, std::chrono::steady_clock::now() - worked);
+        Adapt(n, warm_ && own * 4 > 3 * count, worked - start, std::chrono::steady_clock::now() - worked);
         return true;
     }
 
@@ -122,7 +126,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (active_ <= 1) {
+            if (Wanted() <= 1) {
                 return;
             }
             StartHelpers();
@@ -176,11 +180,16 @@ private:
         return std::max(1, cores - std::max(0, others));
     }
 
-    // While the cores are busy with other work, the helpers come late: the caller draws three
-    // quarters of the items itself (`alone`), or a helper that the system stopped holds the
-    // replay up for a whole time slice with an item it took, and the caller waits for it
-    // longer than it drew itself. Either halves the threads of the next replays; after a run of replays without
-    // either, one more is asked for again. Called with the mutex held.
+    // The threads the next replay asks for: while the cores are busy with other work, the
+    // caller alone, with two threads again now and then. Called with the mutex held.
+    int Wanted() const { return active_ > 1 || (alone_ + 1) % PROBE == 0 ? std::max(active_, 2) : 1; }
+
+    // While the cores are busy with other work, the helpers come late: though they waited
+    // awake, the caller draws three quarters of the items itself (`alone`), or a helper that
+    // the system stopped holds the replay up for a whole time slice with an item it took,
+    // and the caller waits for it longer than it drew itself. Either halves the threads of
+    // the next replays; after a run of replays without either, one more is asked for again.
+    // Called with the mutex held.
     template <class Duration>
     void Adapt(int n, bool alone, Duration worked, Duration waited)
     {
@@ -280,13 +289,14 @@ private:
     // mutex held.
     bool ExpectLocked()
     {
-        if (active_ <= 1 || FreeCores() <= 1) {
+        const int wanted = Wanted();
+        if (wanted <= 1 || FreeCores() <= 1) {
             return false;
         }
         StartHelpers();
         expectFor_ = round_.load(std::memory_order_relaxed) + 1;
         expectCount_++;
-        roused_ = active_;
+        roused_ = wanted;
         return true;
     }
 
@@ -334,7 +344,7 @@ private:
             if (!replay()) {
                 // Woken ahead of a replay; a thread it will not ask sleeps on.
                 expectSeen = expectCount_;
-                if (thread >= active_) {
+                if (thread >= roused_) {
                     continue;
                 }
                 const int limit = roused_;
@@ -386,6 +396,7 @@ private:
     std::atomic<int> taking_{1};
     unsigned calm_ = 0;
     unsigned alone_ = 0;
+    bool warm_ = false;  // helpers waited awake when the current replay started
     int loadavg_ = -1;   // the descriptor of /proc/loadavg, -2 when it cannot be opened
     int freeCores_ = 0;  // what FreeCores last read, and when
     std::chrono::steady_clock::time_point freeRead_{};
