@@ -27,7 +27,7 @@ public:
     void clear() { size_ = 0; }
     // Whether n more values fit without growing.
     bool Fits(size_t n) const { return capacity_ - size_ >= n; }
-    void push_back(const T& value)
+    [[gnu::always_inline]] void push_back(const T& value)
     {
         if (size_ == capacity_) [[unlikely]] {
             Grow(1);
@@ -35,7 +35,7 @@ public:
         data_[size_++] = value;
     }
     // Appends n copies of value.
-    void Append(size_t n, const T& value)
+    [[gnu::always_inline]] void Append(size_t n, const T& value)
     {
         if (!Fits(n)) [[unlikely]] {
             Grow(n);
