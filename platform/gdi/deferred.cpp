@@ -159,6 +159,7 @@ struct Scratch {
     // inside the piece being drawn.
     std::vector<int32_t> columns;
     std::vector<std::pair<int32_t, int32_t>> runs;
+    std::vector<uint64_t> places;  // which of its places hold a square, a bit each
 };
 
 struct Record {
@@ -571,17 +572,50 @@ void DrawOutlinesWithHoles32(const Record& s, Scratch& w, const Canvas& out, con
     const int stride = first.right - first.left - 1;
     w.columns.clear();
     w.runs.clear();
-    for (int k = 0; k <= op.count; k++) {
-        const bool right = k < op.count && present[k], left = k > 0 && present[k - 1];
-        const int x = first.left + k * stride;
-        if ((left || right) && x >= piece.left && x < piece.right) {
-            w.columns.push_back(x - dx);
+    // The places as bits, 64 a word: bit k is set where square k is drawn.
+    const int count = op.count, words = count / 64 + 1;
+    w.places.assign(static_cast<size_t>(words), 0);
+    uint64_t* bits = w.places.data();
+    int k = 0;
+#ifdef ZANSO_GDI_SSE2
+    if (s.vector) {
+        for (; k + 16 <= count; k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(present + k));
+            const uint64_t m =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128())));
+            bits[k >> 6] |= m << (k & 63);
         }
-        if (right && !left) {
-            w.runs.emplace_back(x, x);
+    }
+#endif
+    for (; k < count; k++) {
+        bits[k >> 6] |= static_cast<uint64_t>(present[k] != 0) << (k & 63);
+    }
+    // Column k (0 ... count) is drawn where square k or k - 1 is; an outline-row run starts
+    // at a square after a hole and ends after a square before one.
+    uint64_t carry = 0;  // the last place of the word before
+    for (int word = 0; word < words; word++) {
+        const uint64_t here = bits[word], before = here << 1 | carry;
+        carry = here >> 63;
+        const int base = word * 64;
+        for (uint64_t m = here | before; m != 0; m &= m - 1) {
+            const int x = first.left + (base + __builtin_ctzll(m)) * stride;
+            if (x >= piece.left && x < piece.right) {
+                w.columns.push_back(x - dx);
+            }
         }
-        if (left && !right) {
-            w.runs.back().second = x + 1;
+        uint64_t starts = here & ~before, ends = before & ~here;
+        while (starts != 0 || ends != 0) {
+            // Runs alternate: a start, then its end, at a larger place or in a later word.
+            const int s0 = starts != 0 ? __builtin_ctzll(starts) : 64;
+            const int e0 = ends != 0 ? __builtin_ctzll(ends) : 64;
+            if (e0 < s0) {
+                w.runs.back().second = first.left + (base + e0) * stride + 1;
+                ends &= ends - 1;
+            } else {
+                const int x = first.left + (base + s0) * stride;
+                w.runs.emplace_back(x, x);
+                starts &= starts - 1;
+            }
         }
     }
     for (auto& run : w.runs) {

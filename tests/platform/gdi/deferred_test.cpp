@@ -330,7 +330,8 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
         sync();
     }
     // The picture ends on a row still being extended, squares or chips by the seed, so that
-    // the window reads a record whose last entry is still growing.
+    // the window reads a record whose last entry is still growing; some pictures then end on a
+    // row of outlines with holes longer than 64 places.
     SetViewportOrgEx(dc, 0, 0, nullptr);
     SelectClipRgn(dc, nullptr);
     SelectObject(dc, pens[0]);
@@ -354,6 +355,16 @@ void DrawRandomly(HDC dc, const Chips& chips, unsigned seed, Sync sync)
             DeleteDC(chip);
         }
         sync();
+    }
+    if (seed % 4 == 2) {
+        // A long row of outlines with holes, one before and after its 64th place.
+        for (int k = 0; k < 90; k++) {
+            if (k % 7 == 3 || k == 64 || k == 65) {
+                continue;
+            }
+            Rectangle(dc, 5 + 3 * k, 150, 5 + 3 * k + 4, 154);
+            sync();
+        }
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
