@@ -387,7 +387,7 @@ void CopyPiece(const Record& s, const Op& op, const RECT& piece, const Canvas& o
         if (block.from == nullptr) {
             return;  // a place of a row of chips left without one
         }
-        const uint8_t* from = block.from + line * block.pitch + (x0 - x) * BytesPerPixel(block.format);
+        const uint8_t* from = block.Row(line) + (x0 - x) * BytesPerPixel(block.format);
         uint8_t* to = outRow + (x0 - dx) * bpp;
         if (block.format != out.format) {
             for (int i = 0; i < rows; i++, from += block.pitch, to += out.pitch) {
@@ -1058,8 +1058,8 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     const bool chip = target.right - target.left == CHIP_WIDTH && from.format == PixelFormat::Bgrx32 &&
                       sx >= 0 && sx + CHIP_WIDTH <= from.width;
     const LONG left = chip ? target.left : r.left, right = chip ? target.right : r.right;
-    const Block block{from.At(chip ? sx : sx + static_cast<int>(r.left - target.left), top), from.pitch,
-                      static_cast<int>(right - left), from.format};
+    const Block block = Block::Of(from.At(chip ? sx : sx + static_cast<int>(r.left - target.left), top),
+                                  from.pitch, static_cast<int>(right - left), from.format);
     if (!s.ops.empty()) {
         // A block right beside the last one, of the same rows and not cut at its left, joins
         // it in one row of blocks; a chip may also leave a few places without one after a
@@ -1073,7 +1073,7 @@ bool DeferCopy(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
              (chip && last.chips && gap > 0 && gap % CHIP_WIDTH == 0 && gap / CHIP_WIDTH <= MAX_CHIP_GAP))) {
             if (gap > 0) {
                 s.blocks.Append(static_cast<size_t>(gap / CHIP_WIDTH),
-                                Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
+                                Block::Of(nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32));
                 last.count += static_cast<int>(gap / CHIP_WIDTH);
                 last.holes = true;
             }

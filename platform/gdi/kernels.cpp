@@ -369,7 +369,7 @@ __attribute__((target("avx"))) void CopyChipRowsAvx(uint8_t* to, ptrdiff_t toPit
             if (blocks[b].from == nullptr) {
                 continue;
             }
-            const float* from = reinterpret_cast<const float*>(blocks[b].from + (line + i) * blocks[b].pitch);
+            const float* from = reinterpret_cast<const float*>(blocks[b].Row(line + i));
             _mm256_storeu_ps(reinterpret_cast<float*>(t), _mm256_and_ps(_mm256_loadu_ps(from), m));
             _mm256_storeu_ps(reinterpret_cast<float*>(t + 32), _mm256_and_ps(_mm256_loadu_ps(from + 8), m));
         }
@@ -415,8 +415,7 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
             if (blocks[b].from == nullptr) {
                 continue;
             }
-            const uint32_t* from =
-                reinterpret_cast<const uint32_t*>(blocks[b].from + (line + i) * blocks[b].pitch);
+            const uint32_t* from = reinterpret_cast<const uint32_t*>(blocks[b].Row(line + i));
             for (int x = 0; x < CHIP_WIDTH; x++) {
                 t[x] = from[x] & mask;
             }

@@ -75,13 +75,23 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
                    int rows, uint32_t mask);
 
 // One block of recorded copying: `width` pixels of rows that start at `from` and lie `pitch`
-// bytes apart. Sources stay alive and unchanged while a record reads them.
+// bytes apart. Sources stay alive and unchanged while a record reads them. Sixteen bytes,
+// thousands a paint: a bitmap is at most 32767 pixels a side, so the pitch of 32-bit rows
+// fits 32 bits and the width 16; offsets are worked out in full size (Offset).
 struct Block {
     const uint8_t* from;
-    ptrdiff_t pitch;
-    int width;
+    int32_t pitch;
+    int16_t width;
     PixelFormat format;
+
+    static Block Of(const uint8_t* from, ptrdiff_t pitch, int width, PixelFormat format)
+    {
+        return Block{from, static_cast<int32_t>(pitch), static_cast<int16_t>(width), format};
+    }
+    // Where row `line` of the block starts.
+    const uint8_t* Row(int line) const { return from + static_cast<ptrdiff_t>(line) * pitch; }
 };
+static_assert(sizeof(Block) == 16);
 
 // Copies rows [line, line + rows) of `count` blocks of CHIP_WIDTH 32-bit pixels, each ANDed
 // with mask, side by side into 32-bit rows from `to` on. A block without pixels (`from` null)

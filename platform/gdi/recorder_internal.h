@@ -158,10 +158,10 @@ inline bool ExtendCopy(const Dc& dst, int x, int y, int width, int height, const
     // The general way grows the list of blocks; this one only fills it.
     AppendList<Block>& blocks = *run.blocks;
     if (gap > 0) {
-        blocks.Append(gap, Block{nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32});
+        blocks.Append(gap, Block::Of(nullptr, 0, CHIP_WIDTH, PixelFormat::Bgrx32));
         *run.holes = true;
     }
-    blocks.push_back(Block{sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32});
+    blocks.push_back(Block::Of(sc.top + py * sc.pitch + sx * 4, sc.pitch, width, PixelFormat::Bgrx32));
     run.added += gap + 1;
     run.nextX = x + width;
     return true;
