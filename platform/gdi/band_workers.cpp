@@ -25,7 +25,7 @@ namespace gdi {
 
 namespace {
 
-constexpr int MAX_THREADS = 8;
+constexpr int MAX_THREADS = 12;
 // How long threads woken ahead of a replay wait for it without sleeping: it starts once the
 // caller has sorted the record into bands, well within this.
 constexpr auto AHEAD = std::chrono::milliseconds(1);

@@ -4,7 +4,7 @@
 
 namespace gdi {
 
-// How many threads share a replay, the caller's among them: one per core up to eight, or what
+// How many threads share a replay, the caller's among them: one per core up to twelve, or what
 // ZANSO_GDI_THREADS (read once) asks for; 1 means the caller draws alone.
 int DrawingThreads();
 
