@@ -1,5 +1,6 @@
 // The threads that share large replays. They are started at the first replay that wants them
-// and wait on a condition variable between replays, so an idle program spends no time in them.
+// and wait between replays, each on a condition variable of its own, so an idle program spends
+// no time in them.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -77,7 +77,7 @@ void CopyPixelRows(uint32_t* to, ptrdiff_t toPitch, const uint32_t* from, ptrdif
 // One block of recorded copying: `width` pixels of rows that start at `from` and lie `pitch`
 // bytes apart. Sources stay alive and unchanged while a record reads them. Sixteen bytes,
 // thousands a paint: a bitmap is at most 32767 pixels a side, so the pitch of 32-bit rows
-// fits 32 bits and the width 16; offsets are worked out in full size (Offset).
+// fits 32 bits and the width 16; offsets are worked out in full size (Row).
 struct Block {
     const uint8_t* from;
     int32_t pitch;
