@@ -37,8 +37,18 @@ constexpr unsigned PROBE = 64;
 // How long before a heralded replay thread 1 wakes the others: time for it to wake and to
 // wake them one after the other, with room for a recording that takes less than the last.
 constexpr auto LEAD = std::chrono::microseconds(300);
+// How long after it started a replay the caller waits for the helpers awake; a large replay
+// takes a few hundred microseconds.
+constexpr auto WAIT_AWAKE = std::chrono::milliseconds(2);
 // How long a reading of the cores that are free holds.
 constexpr auto FREE_AGE = std::chrono::microseconds(500);
+
+// The processor's cores, as the system says once: asking costs the system a file read.
+int Cores()
+{
+    static const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores;
+}
 
 int ThreadsWanted()
 {
@@ -48,8 +58,7 @@ int ThreadsWanted()
             return std::min(n, MAX_THREADS);
         }
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, MAX_THREADS);
+    return std::clamp(Cores(), 1, MAX_THREADS);
 }
 
 // One thread's share of the items: [next, end) is what nobody has taken yet. The front is
@@ -84,13 +93,15 @@ public:
                 work_ = work;
                 context_ = context;
                 taking_ = n;
+                // Before the shares: a helper still looking through the last replay's shares
+                // may take an item of this one as soon as its share is set.
+                count_ = count;
+                finished_.store(0, std::memory_order_relaxed);
                 for (int t = 0; t < threads_; t++) {
                     std::lock_guard<std::mutex> hold(shares_[t].lock);
                     shares_[t].next = t < n ? count * t / n : 0;
                     shares_[t].end = t < n ? count * (t + 1) / n : 0;
                 }
-                count_ = count;
-                finished_ = 0;
                 round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             }
         }
@@ -102,9 +113,12 @@ public:
         const int own = Work(0);
         const auto worked = std::chrono::steady_clock::now();
         // Only items taken and not yet done are waited for: a helper that wakes late finds
-        // none left and goes back to sleep.
+        // none left and goes back to sleep. The last of them is a band's drawing away, so
+        // the caller waits awake for a while: woken from sleep, it would come back a dozen
+        // microseconds after the last helper is done.
+        AwaitFinished(start + WAIT_AWAKE);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == count_; });
+        done_.wait(lock, [&] { return finished_.load(std::memory_order_relaxed) == count_; });
         Adapt(n, warm_ && own * 4 > 3 * count, worked - start, std::chrono::steady_clock::now() - worked);
         return true;
     }
@@ -172,7 +186,7 @@ private:
             p = p != nullptr ? p + 1 : nullptr;
         }
         const int runnable = p != nullptr ? std::atoi(p) : 0;
-        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        const int cores = Cores();
         if (runnable <= 0 || cores <= 0) {
             return MAX_THREADS;
         }
@@ -249,9 +263,25 @@ private:
     void Do(int item, int thread)
     {
         work_(context_, item, thread);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (++finished_ == count_) {
+        // Read before this item counts as done: once all are, the next replay may change it.
+        const int count = count_;
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            // Under the mutex, so that a caller about to sleep cannot miss it.
+            std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_one();
+        }
+    }
+
+    // Until every item of the replay is done, or the time given.
+    void AwaitFinished(std::chrono::steady_clock::time_point until)
+    {
+        for (unsigned i = 1; finished_.load(std::memory_order_acquire) != count_; i++) {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+            if (i % 256 == 0 && std::chrono::steady_clock::now() > until) {
+                return;
+            }
         }
     }
 
@@ -387,7 +417,7 @@ private:
     std::atomic<unsigned long> round_{0};
     // The items of the current replay, and how many of them are done.
     int count_ = 0;
-    int finished_ = 0;
+    std::atomic<int> finished_{0};
     void (*work_)(void*, int, int) = nullptr;
     void* context_ = nullptr;
     Share shares_[MAX_THREADS];

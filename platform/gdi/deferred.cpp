@@ -844,7 +844,8 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
 // Once the other threads have read the record, its lists' lines sit in their caches as well,
 // and the next paint's recording would wait at each line it writes while the other copies
 // are dropped, one line at a time. Writing every line once now, with what it holds, lets
-// those waits overlap: this costs a fifth of what the recording would lose.
+// those waits overlap: this costs about a tenth of what the recording would lose. Every list
+// the threads read is taken back: a row of squares with holes reads its places too.
 template <class List>
 void TakeBackList(List& list)
 {
@@ -858,6 +859,8 @@ void TakeBack(Record& s)
 {
     TakeBackList(s.ops);
     TakeBackList(s.blocks);
+    TakeBackList(s.present);
+    TakeBackList(s.colors);
     TakeBackList(s.bandOps);
 }
 
