@@ -171,8 +171,9 @@ struct Record {
     // Work space of a replay, kept between replays.
     std::vector<uint32_t> bandStart;
     std::vector<uint32_t> bandOps;
-    std::vector<Scratch> scratch;  // one for each thread drawing bands
-    bool vector = false;           // the vector kernels may be used, as asked when the replay began
+    std::vector<std::pair<LONG, LONG>> coveredRows;  // for CoversWhole
+    std::vector<Scratch> scratch;                    // one for each thread drawing bands
+    bool vector = false;  // the vector kernels may be used, as asked when the replay began
     // When the recording for a bitmap large enough to share began, if it did, and how long the
     // last such recording took until its replay: a renderer takes about as long every time.
     std::chrono::steady_clock::time_point began{};
@@ -318,6 +319,30 @@ void SortIntoBands(Record& s, int height)
             s.bandOps[s.bandStart[band + 1]++] = i;
         }
     }
+}
+
+// Whether the record's solid ops cover every pixel of the canvas, so that nothing of what it
+// held before shows: ops as wide as the canvas whose rows leave no row out, as a renderer's
+// rows of filled cells do.
+bool CoversWhole(Record& s, const Canvas& canvas)
+{
+    std::vector<std::pair<LONG, LONG>>& rows = s.coveredRows;
+    rows.clear();
+    for (const Op& op : s.ops) {
+        const bool solid = op.opaque && !(op.type == Op::Copy && op.holes);
+        if (solid && op.bounds.left <= 0 && op.bounds.right >= canvas.width) {
+            rows.emplace_back(op.bounds.top, op.bounds.bottom);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    LONG covered = 0;  // rows [0, covered) are covered
+    for (const auto& [top, bottom] : rows) {
+        if (top > covered) {
+            return false;
+        }
+        covered = std::max(covered, bottom);
+    }
+    return covered >= canvas.height;
 }
 
 // Where the drawing of a replay starts from, in the parts no op covers.
@@ -1123,9 +1148,10 @@ bool CopyFromDeferred(Dc& dst, const RECT& target, Dc& src, int sx, int sy)
     s.vector = VectorKernelsAllowed();
     SortIntoBands(s, bitmap->canvas.height);
     // A bitmap that nothing has drawn into holds zeros, as it was made. Memory the program was
-    // given may hold what it wrote there itself, unless the kernel says none of it was written.
-    const bool black =
-        bitmap->untouched && (!bitmap->exposed || NeverWritten(bitmap->memory, bitmap->memorySize));
+    // given may hold what it wrote there itself, unless the kernel says none of it was written;
+    // asking costs a system call, which a record that covers every pixel does not need.
+    const bool black = bitmap->untouched && (!bitmap->exposed || CoversWhole(s, bitmap->canvas) ||
+                                             NeverWritten(bitmap->memory, bitmap->memorySize));
     const Base base = black ? Base::Zero : Base::FromBitmap;
     // The window's pixel (x, y) shows bitmap pixel (x + dx, y + dy).
     const int dx = sx - target.left, dy = sy - target.top;

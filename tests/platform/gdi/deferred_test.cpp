@@ -255,6 +255,60 @@ TEST(DeferredDrawing, AWindowShowsANeverDrawnPartOfALargeBitmapAsBlackOrAsThePro
     }
 }
 
+// Rows of fills that cover every pixel hide whatever the program wrote into the bits; a row
+// or a column they leave out still shows it.
+TEST(DeferredDrawing, RowsCoveringTheWholeBitmapHideWhatTheProgramWroteAndAGapShowsIt)
+{
+    constexpr int w = 320, h = 240;
+    struct Case {
+        const char* name;
+        int gapTop, gapBottom;  // rows no fill covers
+        int left;               // where the fills start
+        POINT written;          // the pixel the program writes
+        uint32_t expected;      // what the window shows there
+    };
+    constexpr uint32_t fill = 0x0014C80A;  // RGB(20, 200, 10) as the frame holds it
+    const Case cases[] = {{"covered", 0, 0, 0, {5, 50}, fill},
+                          {"a row left out", 50, 51, 0, {5, 50}, 0x00332211},
+                          {"the top row left out", 0, 1, 0, {5, 0}, 0x00332211},
+                          {"the bottom row left out", h - 1, h, 0, {5, h - 1}, 0x00332211},
+                          {"the first column left out", 0, 0, 1, {0, 50}, 0x00332211}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gditest::DibDc off(w, h);
+        const size_t stride = (w * 3 + 3) & ~3;
+        volatile uint8_t* p = static_cast<volatile uint8_t*>(off.pixels) + (h - 1 - c.written.y) * stride +
+                              c.written.x * 3;  // bottom-up rows
+        p[0] = 0x11;
+        p[1] = 0x22;
+        p[2] = 0x33;
+        HBRUSH brush = CreateSolidBrush(RGB(20, 200, 10));
+        for (int y = 0; y < h; y += 17) {
+            const int top = y, bottom = std::min(y + 17, h);
+            if (c.gapBottom > c.gapTop && top < c.gapBottom && bottom > c.gapTop) {
+                const RECT above{c.left, top, w, c.gapTop}, below{c.left, c.gapBottom, w, bottom};
+                if (above.bottom > above.top) {
+                    FillRect(off.dc, &above, brush);
+                }
+                if (below.bottom > below.top) {
+                    FillRect(off.dc, &below, brush);
+                }
+                continue;
+            }
+            const RECT r{c.left, top, w, bottom};
+            FillRect(off.dc, &r, brush);
+        }
+        std::vector<uint32_t> frame(w * h, 0x00123456);
+        gdi::Surface surface{frame.data(), w, h, w};
+        HDC window = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, w, h}});
+        BitBlt(window, 0, 0, w, h, off.dc, 0, 0, SRCCOPY);
+        gdi::DeleteSurfaceDC(window);
+        DeleteObject(brush);
+        EXPECT_EQ(frame[c.written.y * w + c.written.x], c.expected);
+        EXPECT_EQ(frame[120 * w + 160], fill);
+    }
+}
+
 // A random mix of the calls a renderer makes, with the state changes that must end a
 // recorded row of squares or chips in between: pens and brushes swapped (and a pen deleted and
 // made again in another colour), the viewport moved, clip regions selected, chips cut by the
