@@ -12,9 +12,6 @@
 #include <emmintrin.h>
 #define ZANSO_GDI_SSE2 1
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 namespace gdi {
 
@@ -869,33 +866,6 @@ void ReplayArea(const Record& s, Scratch& w, int band, const Canvas& out, const 
     }
 }
 
-// Whether the processor can fetch a line to write it without writing it (PREFETCHW).
-bool CanPrefetchToWrite()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
-#else
-    return false;
-#endif
-}
-
-// Writes every line of [p, end) once, each asked for a few lines ahead of its write, so that
-// more of them are on their way at once than the writes alone would have.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("prfchw")))
-#endif
-void TakeBackAhead(volatile char* p, volatile char* end)
-{
-    constexpr int AHEAD = 8 * 64;
-    for (; p < end; p += 64) {
-        if (end - p > AHEAD) {
-            __builtin_prefetch(const_cast<const char*>(p) + AHEAD, 1, 3);
-        }
-        *p = *p;
-    }
-}
-
 // Once the other threads have read the record, its lists' lines sit in their caches as well,
 // and the next paint's recording would wait at each line it writes while the other copies
 // are dropped, one line at a time. Writing every line once now, with what it holds, lets
@@ -904,16 +874,8 @@ void TakeBackAhead(volatile char* p, volatile char* end)
 template <class List>
 void TakeBackList(List& list)
 {
-    static const bool ahead = CanPrefetchToWrite();
-    volatile char* p = reinterpret_cast<volatile char*>(list.data());
-    volatile char* const end = p + list.size() * sizeof(*list.data());
-    if (ahead) {
-        TakeBackAhead(p, end);
-        return;
-    }
-    for (; p < end; p += 64) {
-        *p = *p;
-    }
+    volatile uint8_t* p = reinterpret_cast<volatile uint8_t*>(list.data());
+    WriteLinesAgain(p, p + list.size() * sizeof(*list.data()));
 }
 void TakeBack(Record& s)
 {

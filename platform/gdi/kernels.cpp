@@ -18,6 +18,7 @@ namespace {
 struct VectorUnits {
     bool ssse3 = false;
     bool avx = false;
+    bool prefetchToWrite = false;  // PREFETCHW
 };
 
 // What the kernels may use, found out once.
@@ -32,6 +33,7 @@ const VectorUnits& Units()
 #ifdef ZANSO_GDI_X86
         u.ssse3 = __builtin_cpu_supports("ssse3");
         u.avx = __builtin_cpu_supports("avx");
+        u.prefetchToWrite = __builtin_cpu_supports("prfchw");
 #endif
         return u;
     }();
@@ -420,6 +422,39 @@ void CopyChipRows(uint8_t* to, ptrdiff_t toPitch, const Block* blocks, int count
                 t[x] = from[x] & mask;
             }
         }
+    }
+}
+
+namespace {
+
+// Each line is asked for a few lines ahead of its write, so that more of them are on their
+// way at once than the writes alone would have.
+#ifdef ZANSO_GDI_X86
+__attribute__((target("prfchw"))) void WriteLinesAhead(volatile uint8_t* p, volatile uint8_t* end)
+{
+    constexpr ptrdiff_t AHEAD = 8 * 64;
+    for (; p < end; p += 64) {
+        if (end - p > AHEAD) {
+            __builtin_prefetch(const_cast<const uint8_t*>(p) + AHEAD, 1, 3);
+        }
+        *p = *p;
+    }
+}
+#endif
+
+}  // namespace
+
+void WriteLinesAgain(volatile uint8_t* p, volatile uint8_t* end)
+{
+#ifdef ZANSO_GDI_X86
+    static const bool ahead = Units().prefetchToWrite;
+    if (ahead) {
+        WriteLinesAhead(p, end);
+        return;
+    }
+#endif
+    for (; p < end; p += 64) {
+        *p = *p;
     }
 }
 

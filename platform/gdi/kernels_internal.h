@@ -27,6 +27,10 @@ constexpr int CHIP_WIDTH = 16;
 // has none or ZANSO_GDI_SCALAR=1 was set when GDI first drew.
 bool VectorKernelsAllowed();
 
+// Writes the first byte of every 64-byte line of [p, end) with what it holds, so that the
+// lines are this core's own again.
+void WriteLinesAgain(volatile uint8_t* p, volatile uint8_t* end);
+
 // Fills pixels [x0, x1) of row y with the pattern's colour. The span lies inside the canvas.
 void FillSpan(const Canvas& c, int x0, int x1, int y, const ColorPattern& pattern);
 void FillBlock(const Canvas& c, const RECT& clip, const ColorPattern& pattern);
