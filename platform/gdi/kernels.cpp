@@ -7,6 +7,7 @@
 #include "platform/gdi/pixels_internal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ZANSO_GDI_X86 1
 #endif
@@ -33,7 +34,9 @@ const VectorUnits& Units()
 #ifdef ZANSO_GDI_X86
         u.ssse3 = __builtin_cpu_supports("ssse3");
         u.avx = __builtin_cpu_supports("avx");
-        u.prefetchToWrite = __builtin_cpu_supports("prfchw");
+        // Not every compiler knows this one by name: CPUID leaf 0x80000001, ECX bit 8.
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        u.prefetchToWrite = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
 #endif
         return u;
     }();
