@@ -34,14 +34,19 @@ constexpr auto AHEAD = std::chrono::milliseconds(1);
 // between two tries with two threads.
 constexpr unsigned CALM = 8;
 constexpr unsigned PROBE = 64;
-// How long before a heralded replay thread 1 wakes the others: time for it to wake and to
-// wake them one after the other, with room for a recording that takes less than the last.
+// How long before a heralded replay thread 1 wakes the others: time for it and them to wake
+// and to wake their shares one after the other, with room for a recording that takes less
+// than the last.
 constexpr auto LEAD = std::chrono::microseconds(300);
 // How long after it started a replay the caller waits for the helpers awake; a large replay
 // takes a few hundred microseconds.
 constexpr auto WAIT_AWAKE = std::chrono::milliseconds(2);
 // How long a reading of the cores that are free holds.
 constexpr auto FREE_AGE = std::chrono::microseconds(500);
+// Threads woken by the caller itself; each of them wakes every ROOTS-th thread after it. On a
+// busy machine a sleeping thread's core may come to it a millisecond late: that holds up
+// only the threads it wakes, and the others take over their items.
+constexpr int ROOTS = 3;
 
 // The processor's cores, as the system says once: asking costs the system a file read.
 int Cores()
@@ -108,7 +113,7 @@ public:
         if (n == 1) {
             return false;  // the caller draws alone
         }
-        bells_[1].notify_one();
+        WakeRoots(n);
         const auto start = std::chrono::steady_clock::now();
         const int own = Work(0);
         const auto worked = std::chrono::steady_clock::now();
@@ -134,7 +139,7 @@ public:
                 return;
             }
         }
-        bells_[1].notify_one();
+        WakeRoots(roused_);
     }
 
     void ExpectIn(std::chrono::microseconds delay)
@@ -332,11 +337,20 @@ private:
     }
 
     // Waking a sleeping thread costs the one who wakes it some microseconds: the caller wakes
-    // thread 1 alone, and thread 1 the others below `limit`. A thread that is not asleep is
-    // not disturbed.
-    void WakeOthers(int limit)
+    // the first threads below `limit`, and each of them its share of the others. A thread
+    // that is not asleep is not disturbed.
+    void WakeRoots(int limit, int from = 1)
     {
-        for (int t = 2; t < limit; t++) {
+        for (int t = from; t <= ROOTS && t < limit; t++) {
+            bells_[t].notify_one();
+        }
+    }
+    void WakeBranch(int thread, int limit)
+    {
+        if (thread > ROOTS) {
+            return;
+        }
+        for (int t = thread + ROOTS; t < limit; t += ROOTS) {
             bells_[t].notify_one();
         }
     }
@@ -363,13 +377,18 @@ private:
         };
         for (;;) {
             bells_[thread].wait(lock, [&] { return replay() || expected() || heralded(); });
+            bool herald = false;
             if (!replay() && !expected()) {
                 // Thread 1, told when a replay is likely to come: it sleeps until shortly
-                // before, and then wakes the others for it, unless it comes first.
+                // before, and then wakes the other first threads and its own share of the
+                // rest for it, unless it comes first.
                 heraldSeen = heraldCount_;
                 bells_[1].wait_until(lock, heraldAt_, [&] { return replay() || expected(); });
-                if (!replay() && !expected() && !ExpectLocked()) {
-                    continue;
+                if (!replay() && !expected()) {
+                    if (!ExpectLocked()) {
+                        continue;
+                    }
+                    herald = true;  // nobody else woke the threads
                 }
             }
             if (!replay()) {
@@ -381,9 +400,10 @@ private:
                 const int limit = roused_;
                 awake_.fetch_add(1, std::memory_order_relaxed);
                 lock.unlock();
-                if (thread == 1) {
-                    WakeOthers(limit);
+                if (herald) {
+                    WakeRoots(limit, 2);
                 }
+                WakeBranch(thread, limit);
                 const bool came = AwaitAwake(seen);
                 lock.lock();
                 awake_.fetch_sub(1, std::memory_order_relaxed);
@@ -394,9 +414,7 @@ private:
             seen = round_.load(std::memory_order_acquire);
             const int limit = taking_.load(std::memory_order_relaxed);
             lock.unlock();
-            if (thread == 1) {
-                WakeOthers(limit);
-            }
+            WakeBranch(thread, limit);
             Work(thread);
             lock.lock();
         }
