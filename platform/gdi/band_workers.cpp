@@ -34,8 +34,8 @@ constexpr auto AHEAD = std::chrono::milliseconds(1);
 // between two tries with two threads.
 constexpr unsigned CALM = 8;
 constexpr unsigned PROBE = 64;
-// How long before a heralded replay thread 1 wakes the others: time for it and them to wake
-// and to wake their shares one after the other, with room for a recording that takes less
+// How long before a heralded replay the first threads wake the others: time for them to wake
+// and to wake the others one after the other, with room for a recording that takes less
 // than the last.
 constexpr auto LEAD = std::chrono::microseconds(300);
 // How long after it started a replay the caller waits for the helpers awake; a large replay
@@ -47,6 +47,10 @@ constexpr auto FREE_AGE = std::chrono::microseconds(500);
 // busy machine a sleeping thread's core may come to it a millisecond late: that holds up
 // only the threads it wakes, and the others take over their items.
 constexpr int ROOTS = 3;
+// How long the first threads stay awake after a replay: a core that the system let sleep may
+// come back to a thread a millisecond after it is woken, and a user who scrolls or drags asks
+// for the next replay within a few milliseconds.
+constexpr auto LINGER = std::chrono::milliseconds(3);
 
 // The processor's cores, as the system says once: asking costs the system a file read.
 int Cores()
@@ -130,16 +134,19 @@ public:
 
     void Expect()
     {
+        int roused;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            // Thread 1 may have done it already, at its herald's time, and threads wait awake.
+            // The first threads may have done it already, at the herald's time, and threads
+            // wait awake.
             const bool done = expectFor_ == round_.load(std::memory_order_relaxed) + 1 &&
                               awake_.load(std::memory_order_relaxed) > 0;
             if (done || !ExpectLocked()) {
                 return;
             }
+            roused = roused_;
         }
-        WakeRoots(roused_);
+        WakeRoots(roused);
     }
 
     void ExpectIn(std::chrono::microseconds delay)
@@ -153,6 +160,7 @@ public:
             heraldFor_ = round_.load(std::memory_order_relaxed) + 1;
             heraldAt_ = std::chrono::steady_clock::now() + delay - LEAD;
             heraldCount_++;
+            notices_.fetch_add(1, std::memory_order_release);
         }
         bells_[1].notify_one();
     }
@@ -321,6 +329,27 @@ private:
         }
     }
 
+    // Waits awake after a replay, for a while, until the next one or until the next replay
+    // is expected or heralded, which the thread then goes to as it would from its sleep.
+    void Linger(unsigned long seen, unsigned long noticed)
+    {
+        const auto end = std::chrono::steady_clock::now() + LINGER;
+        for (unsigned i = 1; round_.load(std::memory_order_acquire) == seen &&
+                             notices_.load(std::memory_order_acquire) == noticed;
+             i++) {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+            if (i % 256 == 0) {
+                if (std::chrono::steady_clock::now() > end) {
+                    return;
+                }
+                // The painting thread may wait for this core.
+                std::this_thread::yield();
+            }
+        }
+    }
+
     // Marks the next replay as coming soon; false when it will not be shared. Called with the
     // mutex held.
     bool ExpectLocked()
@@ -332,6 +361,7 @@ private:
         StartHelpers();
         expectFor_ = round_.load(std::memory_order_relaxed) + 1;
         expectCount_++;
+        notices_.fetch_add(1, std::memory_order_release);
         roused_ = wanted;
         return true;
     }
@@ -339,10 +369,12 @@ private:
     // Waking a sleeping thread costs the one who wakes it some microseconds: the caller wakes
     // the first threads below `limit`, and each of them its share of the others. A thread
     // that is not asleep is not disturbed.
-    void WakeRoots(int limit, int from = 1)
+    void WakeRoots(int limit, int except = 0)
     {
-        for (int t = from; t <= ROOTS && t < limit; t++) {
-            bells_[t].notify_one();
+        for (int t = 1; t <= ROOTS && t < limit; t++) {
+            if (t != except) {
+                bells_[t].notify_one();
+            }
         }
     }
     void WakeBranch(int thread, int limit)
@@ -358,8 +390,8 @@ private:
     void Serve(int thread, unsigned long seen)
     {
 #ifdef __linux__
-        // Thread 1 sleeps until shortly before a replay: it should wake when asked to, not up
-        // to 50 microseconds later as the system may choose.
+        // The first threads sleep until shortly before a replay: they should wake when asked
+        // to, not up to 50 microseconds later as the system may choose.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
         std::unique_lock<std::mutex> lock(mutex_);
@@ -370,7 +402,7 @@ private:
             return expectCount_ != expectSeen && expectFor_ == seen + 1;
         };
         auto heralded = [&] {
-            return thread == 1 && heraldCount_ != heraldSeen && heraldFor_ == seen + 1;
+            return thread <= ROOTS && heraldCount_ != heraldSeen && heraldFor_ == seen + 1;
         };
         auto replay = [&] {
             return round_.load(std::memory_order_relaxed) != seen;
@@ -379,16 +411,19 @@ private:
             bells_[thread].wait(lock, [&] { return replay() || expected() || heralded(); });
             bool herald = false;
             if (!replay() && !expected()) {
-                // Thread 1, told when a replay is likely to come: it sleeps until shortly
-                // before, and then wakes the other first threads and its own share of the
-                // rest for it, unless it comes first.
+                // Told when a replay is likely to come (thread 1 by the caller, the other first
+                // threads by thread 1): each sleeps until shortly before, and then the first
+                // awake wakes the others for it, unless it comes first.
                 heraldSeen = heraldCount_;
-                bells_[1].wait_until(lock, heraldAt_, [&] { return replay() || expected(); });
+                if (thread == 1) {
+                    WakeRoots(ROOTS + 1, 1);
+                }
+                bells_[thread].wait_until(lock, heraldAt_, [&] { return replay() || expected(); });
                 if (!replay() && !expected()) {
                     if (!ExpectLocked()) {
                         continue;
                     }
-                    herald = true;  // nobody else woke the threads
+                    herald = true;  // the first at the herald's time
                 }
             }
             if (!replay()) {
@@ -401,7 +436,7 @@ private:
                 awake_.fetch_add(1, std::memory_order_relaxed);
                 lock.unlock();
                 if (herald) {
-                    WakeRoots(limit, 2);
+                    WakeRoots(limit, thread);
                 }
                 WakeBranch(thread, limit);
                 const bool came = AwaitAwake(seen);
@@ -413,9 +448,13 @@ private:
             }
             seen = round_.load(std::memory_order_acquire);
             const int limit = taking_.load(std::memory_order_relaxed);
+            const unsigned long noticed = notices_.load(std::memory_order_relaxed);
             lock.unlock();
             WakeBranch(thread, limit);
             Work(thread);
+            if (thread <= ROOTS) {
+                Linger(seen, noticed);
+            }
             lock.lock();
         }
     }
@@ -433,6 +472,8 @@ private:
     unsigned helpers_ = 0;
     // Changed under the mutex; read without it by threads that wait awake.
     std::atomic<unsigned long> round_{0};
+    // Counts the expectations and heralds, for the threads that wait awake after a replay.
+    std::atomic<unsigned long> notices_{0};
     // The items of the current replay, and how many of them are done.
     int count_ = 0;
     std::atomic<int> finished_{0};
