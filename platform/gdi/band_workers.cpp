@@ -310,9 +310,26 @@ private:
     // Waits for a replay after round `seen` without sleeping, for a while; false if none came.
     bool AwaitAwake(unsigned long seen)
     {
-        const auto end = std::chrono::steady_clock::now() + AHEAD;
+        return SpinUntil(std::chrono::steady_clock::now() + AHEAD,
+                         [&] { return round_.load(std::memory_order_acquire) != seen; });
+    }
+
+    // Waits awake after a replay, for a while, until the next one or until the next replay
+    // is expected or heralded, which the thread then goes to as it would from its sleep.
+    void Linger(unsigned long seen, unsigned long noticed)
+    {
+        SpinUntil(std::chrono::steady_clock::now() + LINGER, [&] {
+            return round_.load(std::memory_order_acquire) != seen ||
+                   notices_.load(std::memory_order_acquire) != noticed;
+        });
+    }
+
+    // Waits without sleeping until `done` holds (true) or the time `end` (false).
+    template <class Done>
+    static bool SpinUntil(std::chrono::steady_clock::time_point end, Done done)
+    {
         for (unsigned i = 1;; i++) {
-            if (round_.load(std::memory_order_acquire) != seen) {
+            if (done()) {
                 return true;
             }
 #if defined(__SSE2__)
@@ -322,29 +339,8 @@ private:
                 if (std::chrono::steady_clock::now() > end) {
                     return false;
                 }
-                // The thread that woke this one may wait for this core, if the system put
-                // both on it.
-                std::this_thread::yield();
-            }
-        }
-    }
-
-    // Waits awake after a replay, for a while, until the next one or until the next replay
-    // is expected or heralded, which the thread then goes to as it would from its sleep.
-    void Linger(unsigned long seen, unsigned long noticed)
-    {
-        const auto end = std::chrono::steady_clock::now() + LINGER;
-        for (unsigned i = 1; round_.load(std::memory_order_acquire) == seen &&
-                             notices_.load(std::memory_order_acquire) == noticed;
-             i++) {
-#if defined(__SSE2__)
-            _mm_pause();
-#endif
-            if (i % 256 == 0) {
-                if (std::chrono::steady_clock::now() > end) {
-                    return;
-                }
-                // The painting thread may wait for this core.
+                // The thread that woke this one, or the painting thread, may wait for this
+                // core, if the system put both on it.
                 std::this_thread::yield();
             }
         }
@@ -416,7 +412,7 @@ private:
                 // awake wakes the others for it, unless it comes first.
                 heraldSeen = heraldCount_;
                 if (thread == 1) {
-                    WakeRoots(ROOTS + 1, 1);
+                    WakeRoots(threads_, 1);
                 }
                 bells_[thread].wait_until(lock, heraldAt_, [&] { return replay() || expected(); });
                 if (!replay() && !expected()) {
