@@ -3,9 +3,12 @@
 // a hundred times, each step timed from the press to the damage that covers the whole view
 // again, against a memcpy of one 1920 x 1080 24-bit frame measured in the same run (medians
 // of nine rounds of a hundred steps). Then the program is left alone with the map open for
-// ten seconds, in which it may use no CPU time. The X server's own share of a step, taking a
-// picture of the view's size from shared memory as it does at every present, is measured
-// beside it and printed too.
+// ten seconds, in which it may use no CPU time. Printed beside it: the X server's own share of
+// a step, taking a picture of the view's size from shared memory as it does at every present,
+// and by turns with the program's rounds the same presses timed on a bare SDL2 window of the
+// screen's size that only hands its whole surface to the server again at each press, and on
+// one that paints it over in one colour first: what any program that repaints its whole view
+// at a step cannot go below on this machine.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -20,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -174,8 +179,14 @@ public:
         XSync(display, False);
     }
     bool Ok() const { return damage_ != 0; }
+    // Forgets the damage reported so far, also what is still on the way.
     void Reset()
     {
+        XSync(display_, False);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
         std::fill(rows_.begin(), rows_.end(), 0);
         covered_ = 0;
     }
@@ -230,6 +241,87 @@ private:
     Damage damage_ = 0;
 };
 
+// A window whose repaint at a press is timed.
+struct Subject {
+    explicit Subject(const char* what) : name(what) {}
+    const char* name;
+    pid_t pid = -1;
+    e2e::WindowInfo window;
+    int pressX = 0, pressY = 0;          // where the button is pressed, window pixels
+    int backX = -1, backY = -1;          // where a press undoes a step, or -1 for a window without
+    std::unique_ptr<DamageWatch> watch;  // on the benchmark's own connection
+    std::vector<double> roundMedians;
+    int lost = 0;
+};
+
+// Starts a program, waits for its window and moves it over the whole screen; false with the
+// reason on standard error.
+bool Open(e2e::XSession& session, Display* display, const std::string& program,
+          const std::vector<std::string>& args, const std::string& title, Subject* subject)
+{
+    subject->pid = session.Spawn(program, args);
+    if (subject->pid <= 0 || !session.WaitWindow(title, 10000, &subject->window)) {
+        std::fprintf(stderr, "scroll_bench: no window titled %s appeared (%s)\n", title.c_str(),
+                     session.Error().c_str());
+        return false;
+    }
+    // A window reaching past the screen's edge would be drawn, and damaged, only in its part on
+    // the screen.
+    e2e::WindowInfo& window = subject->window;
+    XMoveResizeWindow(display, window.id, 0, 0, WIDTH, HEIGHT);
+    XSync(display, False);
+    for (double end = e2e::NowMs() + 5000; e2e::NowMs() < end;) {
+        if (session.Refresh(&window) && window.x == 0 && window.y == 0 && window.width == WIDTH &&
+            window.height == HEIGHT) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "scroll_bench: %s did not take the whole screen (%d x %d at %d, %d)\n",
+                 title.c_str(), window.width, window.height, window.x, window.y);
+    return false;
+}
+
+void Press(Display* display, const Subject& subject, int x, int y, int times)
+{
+    XTestFakeMotionEvent(display, -1, subject.window.x + x, subject.window.y + y, CurrentTime);
+    for (int i = 0; i < times; i++) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+// One round of presses on a subject brought to the top; the median step goes to its record.
+void Round(Display* display, Subject& subject, int round)
+{
+    XRaiseWindow(display, subject.window.id);
+    Press(display, subject, subject.pressX, subject.pressY, 0);
+    // Time for the exposure of the raised window to be drawn, and for the machine to settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> steps;
+    for (int step = 0; step < STEPS; step++) {
+        subject.watch->Reset();
+        double start = e2e::NowMs();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        if (!subject.watch->WaitCovered(STEP_TIMEOUT_MS)) {
+            subject.lost++;
+            std::fprintf(stderr, "%s: lost step %d of round %d\n", subject.name, step, round);
+            continue;
+        }
+        steps.push_back((e2e::NowMs() - start) * 1000.0);
+    }
+    if (!steps.empty()) {
+        subject.roundMedians.push_back(Median(steps));
+    }
+    if (subject.backX >= 0) {
+        // Back to the top for the next round: the map opens there.
+        Press(display, subject, subject.backX, subject.backY, STEPS);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -242,108 +334,74 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scroll_bench: %s\n", session.Error().c_str());
         return 2;
     }
-    pid_t pid = session.Spawn(argv[1], {WriteMixedMap()});
-    e2e::WindowInfo window;
-    if (pid <= 0 || !session.WaitWindow("Zanso", 10000, &window)) {
-        std::fprintf(stderr, "scroll_bench: no window titled Zanso appeared (%s)\n", session.Error().c_str());
-        return 2;
-    }
     Display* display = XOpenDisplay(session.DisplayName().c_str());
     if (display == nullptr) {
         std::fprintf(stderr, "scroll_bench: no second connection to %s\n", session.DisplayName().c_str());
         return 2;
     }
-    // The whole screen, the view laid out below a palette of one row. A window reaching past
-    // the screen's edge would be drawn, and damaged, only in its part on the screen.
-    namespace layout = support::layout;
-    XMoveResizeWindow(display, window.id, 0, 0, WIDTH, HEIGHT);
-    XSync(display, False);
-    for (double end = e2e::NowMs() + 5000; e2e::NowMs() < end;) {
-        if (session.Refresh(&window) && window.x == 0 && window.y == 0 && window.width == WIDTH &&
-            window.height == HEIGHT) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (window.x != 0 || window.y != 0 || window.width != WIDTH || window.height != HEIGHT) {
-        std::fprintf(stderr, "scroll_bench: the window did not take the whole screen (%d x %d at %d, %d)\n",
-                     window.width, window.height, window.x, window.y);
-        return 2;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int viewTop = layout::MENU_BAR_HEIGHT + layout::PaletteHeight(WIDTH) + layout::VIEW_EDGE;
-    const int viewRight = WIDTH - layout::VIEW_EDGE - layout::SCROLL_BAR;
-    const int viewBottom = HEIGHT - layout::VIEW_EDGE - layout::SCROLL_BAR;
-
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         std::fprintf(stderr, "scroll_bench: the X server has no test extension\n");
         return 2;
     }
-    DamageWatch damage(display, window.id, Box{layout::VIEW_EDGE, viewTop, viewRight, viewBottom});
-    if (!damage.Ok()) {
-        std::fprintf(stderr, "scroll_bench: the X server has no damage extension\n");
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string bare = exe.substr(0, exe.rfind('/') + 1) + "bare_window";
+    const std::string width = std::to_string(WIDTH), height = std::to_string(HEIGHT);
+
+    // The view laid out below a palette of one row.
+    namespace layout = support::layout;
+    const int viewTop = layout::MENU_BAR_HEIGHT + layout::PaletteHeight(WIDTH) + layout::VIEW_EDGE;
+    const int viewRight = WIDTH - layout::VIEW_EDGE - layout::SCROLL_BAR;
+    const int viewBottom = HEIGHT - layout::VIEW_EDGE - layout::SCROLL_BAR;
+    const Box view{layout::VIEW_EDGE, viewTop, viewRight, viewBottom};
+    // The down arrow of the vertical scroll bar, at the bottom of the bar above the corner, and
+    // its up arrow.
+    const int arrowX = viewRight + layout::SCROLL_BAR / 2;
+    Subject zanso("zanso"), barePresent("that only presents it again"),
+        bareFill("that paints it over in one colour and presents it");
+    zanso.pressX = barePresent.pressX = bareFill.pressX = arrowX;
+    zanso.pressY = barePresent.pressY = bareFill.pressY = viewBottom - layout::SCROLL_BAR / 2;
+    zanso.backX = arrowX;
+    zanso.backY = viewTop + layout::SCROLL_BAR / 2;
+    if (!Open(session, display, bare, {width, height, "202020", "present"}, "Bare window (present)",
+              &barePresent) ||
+        !Open(session, display, bare, {width, height, "202020", "fill"}, "Bare window (fill)", &bareFill) ||
+        !Open(session, display, argv[1], {WriteMixedMap()}, "Zanso", &zanso)) {
         return 2;
     }
-    // The down arrow of the vertical scroll bar, at the bottom of the bar above the corner.
-    XTestFakeMotionEvent(display, -1, window.x + viewRight + layout::SCROLL_BAR / 2,
-                         window.y + viewBottom - layout::SCROLL_BAR / 2, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-
-    std::vector<double> roundMedians, memcpys, serverCopies;
-    int lost = 0;
-    for (int round = 0; round < ROUNDS; round++) {
-        std::vector<double> steps;
-        for (int step = 0; step < STEPS; step++) {
-            damage.Reset();
-            double start = e2e::NowMs();
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-            XFlush(display);
-            if (!damage.WaitCovered(STEP_TIMEOUT_MS)) {
-                lost++;
-                std::fprintf(stderr, "lost step %d of round %d\n", step, round);
-                continue;
-            }
-            steps.push_back((e2e::NowMs() - start) * 1000.0);
-        }
-        if (!steps.empty()) {
-            roundMedians.push_back(Median(steps));
-        }
-        // Between rounds, so that both sides meet the same load on the machine.
-        memcpys.push_back(MemcpyFrameUs());
-        serverCopies.push_back(ServerCopyUs(display, viewRight - layout::VIEW_EDGE, viewBottom - viewTop));
-        // Back to the top for the next round: the map opens there.
-        XTestFakeMotionEvent(display, -1, window.x + viewRight + layout::SCROLL_BAR / 2,
-                             window.y + viewTop + layout::SCROLL_BAR / 2, CurrentTime);
-        for (int step = 0; step < STEPS; step++) {
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        }
-        XTestFakeMotionEvent(display, -1, window.x + viewRight + layout::SCROLL_BAR / 2,
-                             window.y + viewBottom - layout::SCROLL_BAR / 2, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Subject* subjects[] = {&zanso, &barePresent, &bareFill};
+    for (Subject* subject : subjects) {
+        subject->watch = std::make_unique<DamageWatch>(display, subject->window.id, view);
+        if (!subject->watch->Ok()) {
+            std::fprintf(stderr, "scroll_bench: the X server has no damage extension\n");
+            return 2;
         }
     }
+
+    std::vector<double> memcpys, serverCopies;
+    for (int round = 0; round < ROUNDS; round++) {
+        for (Subject* subject : subjects) {
+            Round(display, *subject, round);
+        }
+        // Between rounds, so that all sides meet the same load on the machine.
+        memcpys.push_back(MemcpyFrameUs());
+        serverCopies.push_back(ServerCopyUs(display, viewRight - layout::VIEW_EDGE, viewBottom - viewTop));
+    }
     int failures = 0;
-    if (roundMedians.empty()) {
+    if (zanso.roundMedians.empty()) {
         std::fprintf(stderr, "scroll_bench: no step repainted the view within %d ms\n", STEP_TIMEOUT_MS);
         return 1;
     }
-    double step = Median(roundMedians), copy = Median(memcpys);
-    double ratio = step / copy;
+    const double step = Median(zanso.roundMedians), copy = Median(memcpys);
+    const double ratio = step / copy;
     std::printf("arrow step %.0f us (rounds %.0f ... %.0f us), memcpy of the frame %.0f us, %d steps lost\n",
-                step, *std::min_element(roundMedians.begin(), roundMedians.end()),
-                *std::max_element(roundMedians.begin(), roundMedians.end()), copy, lost);
+                step, *std::min_element(zanso.roundMedians.begin(), zanso.roundMedians.end()),
+                *std::max_element(zanso.roundMedians.begin(), zanso.roundMedians.end()), copy, zanso.lost);
     std::printf("ratio arrow_step / memcpy_frame = %.2f (bound %.2f) %s\n", ratio, STEP_BOUND,
                 ratio <= STEP_BOUND ? "ok" : "TOO SLOW");
     failures += ratio <= STEP_BOUND ? 0 : 1;
-    failures += lost > 0 ? 1 : 0;
+    failures += zanso.lost > 0 ? 1 : 0;
     const double server = Median(serverCopies);
     if (server > 0) {
         std::printf(
@@ -351,19 +409,34 @@ int main(int argc, char** argv)
             "%.2f x memcpy\n",
             server, server / copy, (step - server) / copy);
     }
+    for (const Subject* floor : {&barePresent, &bareFill}) {
+        if (floor->roundMedians.empty()) {
+            std::printf("%s: no step repainted the window\n", floor->name);
+            continue;
+        }
+        const double us = Median(floor->roundMedians);
+        std::printf(
+            "the same press on a bare window of the screen's size %s: %.0f us = %.2f x memcpy, %d "
+            "steps lost\n",
+            floor->name, us, us / copy, floor->lost);
+    }
 
     // Idle with the map open: not one tick of CPU time in ten seconds.
+    XRaiseWindow(display, zanso.window.id);
+    XSync(display, False);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    long before = CpuTicks(pid);
+    long before = CpuTicks(zanso.pid);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    long after = CpuTicks(pid);
+    long after = CpuTicks(zanso.pid);
     double percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / 10.0;
     std::printf("idle for 10 s with the map open: %ld ticks, %.1f %% CPU %s\n", after - before, percent,
                 before >= 0 && after == before ? "ok" : "BUSY");
     failures += before >= 0 && after == before ? 0 : 1;
 
     XCloseDisplay(display);
-    session.RequestClose(window);
-    session.WaitExit(pid, 3000);
+    for (Subject* subject : subjects) {
+        session.RequestClose(subject->window);
+        session.WaitExit(subject->pid, 3000);
+    }
     return failures == 0 ? 0 : 1;
 }
