@@ -208,6 +208,14 @@ bool SdlBackend::Init(std::string* error)
         wayland_ = true;
         // Nor can it place a window by its parent: popups are drawn into their owner.
         composePopups_ = true;
+    } else {
+        // On X11 SDL would hold the pointer inside its reading of a press, a round trip to
+        // the server before the press reaches the program, and let it go inside its reading
+        // of the release, two more. UpdateCapture holds it instead when the program waits
+        // after handling the press, and a click whose release came with its press is not
+        // held at all.
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+        captureOnWait_ = true;
     }
     scale_ = scale::ChooseFactor(wayland_);
     trace_.Line("driver", 0, current != nullptr ? current : "none");
@@ -234,6 +242,9 @@ void SdlBackend::Shutdown()
     displayFd_ = NO_DISPLAY_FD_YET;
     wayland_ = false;
     composePopups_ = false;
+    captureOnWait_ = false;
+    captured_ = false;
+    buttons_ = 0;
     scratch_.clear();
     SDL_Quit();
     initialised_ = false;

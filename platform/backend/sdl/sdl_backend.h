@@ -116,6 +116,8 @@ private:
     SurfaceId DropSurface(uint32_t windowId);
     void FinishDrop();
     int DisplayFd();
+    // Holds the pointer for the program while a button is down, and lets it go after.
+    void UpdateCapture();
     bool PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable);
 
     bool initialised_ = false;
@@ -145,6 +147,10 @@ private:
     std::map<int, SurfaceId> heldModifiers_;
     SurfaceId keyboardSurface_ = 0;
     int buttons_ = 0;  // the buttons held as of the last pointer event translated
+    // Whether the backend rather than SDL holds the pointer during a press (X11), and
+    // whether it holds it now.
+    bool captureOnWait_ = false;
+    bool captured_ = false;
 
     bool dropping_ = false;
     SurfaceId dropSurface_ = 0;

@@ -366,6 +366,22 @@ bool SdlBackend::PollDescriptors(const std::vector<int>& extraFds, int timeoutMs
     return false;
 }
 
+void SdlBackend::UpdateCapture()
+{
+    // Held, a drag that leaves the window keeps reporting real coordinates. It is taken
+    // when the program next waits, before SDL reads the events after the press: until then
+    // the window system's own hold during a press brings them to the window, but SDL would
+    // drop those outside it. SDL refuses while no window of the program has the keyboard;
+    // the next wait tries again.
+    if (!captureOnWait_) {
+        return;
+    }
+    const bool wanted = buttons_ != 0;
+    if (wanted != captured_ && (SDL_CaptureMouse(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted)) {
+        captured_ = wanted;
+    }
+}
+
 bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& extraFds)
 {
     if (!initialised_ || event == nullptr) {
@@ -373,6 +389,11 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
     }
     uint32_t start = SDL_GetTicks();
     for (;;) {
+        // Not while the program only drains what is ready: it has events to handle first,
+        // and the hold, a round trip to the server, can wait until it has drawn them.
+        if (timeoutMs != 0) {
+            UpdateCapture();
+        }
         // Pumping drains everything the connection has buffered, so nothing sits unseen in
         // the client library's queue while we sleep on the descriptor below.
         SDL_PumpEvents();

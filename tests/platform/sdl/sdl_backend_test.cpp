@@ -354,8 +354,11 @@ TEST_F(SdlBackendTest, PointerButtonsAndWheelArriveInSurfaceCoordinates)
         EXPECT_EQ(down->y, 20);
     }
 
-    // A drag carries the held button, and keeps real coordinates outside the surface.
-    Shell("xdotool mousedown 1 mousemove 80 100 mousemove 300 250");
+    // A drag carries the held button, and keeps real coordinates outside the surface: once
+    // the press has been read, as a hand moves the pointer only after it.
+    Shell("xdotool mousedown 1");
+    ASSERT_TRUE(WaitFor([](const Event& e) { return e.type == Event::ButtonDown; }));
+    Shell("xdotool mousemove 80 100 mousemove 300 250");
     auto drag = WaitFor([](const Event& e) { return e.type == Event::PointerMove && e.x == 30; });
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->y, 40);
