@@ -282,7 +282,9 @@ bool Open(e2e::XSession& session, Display* display, const std::string& program,
     return false;
 }
 
-void Press(Display* display, const Subject& subject, int x, int y, int times)
+// Moves the pointer to a window pixel of the subject and clicks there `times` times (none:
+// the pointer is only moved), then waits until the server has taken it all.
+void PointAndClick(Display* display, const Subject& subject, int x, int y, int times)
 {
     XTestFakeMotionEvent(display, -1, subject.window.x + x, subject.window.y + y, CurrentTime);
     for (int i = 0; i < times; i++) {
@@ -296,7 +298,7 @@ void Press(Display* display, const Subject& subject, int x, int y, int times)
 void Round(Display* display, Subject& subject, int round)
 {
     XRaiseWindow(display, subject.window.id);
-    Press(display, subject, subject.pressX, subject.pressY, 0);
+    PointAndClick(display, subject, subject.pressX, subject.pressY, 0);
     // Time for the exposure of the raised window to be drawn, and for the machine to settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> steps;
@@ -318,7 +320,7 @@ void Round(Display* display, Subject& subject, int round)
     }
     if (subject.backX >= 0) {
         // Back to the top for the next round: the map opens there.
-        Press(display, subject, subject.backX, subject.backY, STEPS);
+        PointAndClick(display, subject, subject.backX, subject.backY, STEPS);
     }
 }
 
