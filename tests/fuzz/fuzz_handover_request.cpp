@@ -4,6 +4,7 @@
 // the bytes the way the whole stream is judged, since a peer's bytes arrive in pieces.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,27 @@ void Check(bool condition)
     }
 }
 
+// The longest input the fuzzer produced, reported at exit to show how far it reached.
+size_t LargestInput = 0;
+
+void ReportLargestInput()
+{
+    fprintf(stderr, "fuzz_handover_request: largest input %zu bytes\n", LargestInput);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    atexit(ReportLargestInput);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size > LargestInput) {
+        LargestInput = size;
+    }
     // A copy of exactly the input's length, so that any read past it is caught.
     std::vector<uint8_t> bytes(data, data + size);
     ipc::Request request;
