@@ -23,6 +23,7 @@
 #include "document/map_file.h"
 #include "document/map_grid.h"
 #include "platform/backend/headless/headless.h"
+#include "tests/fuzz/largest_input.h"
 #include "tests/support/layout.h"
 #include "tests/support/map_files.h"
 
@@ -43,14 +44,6 @@ void Check(bool condition, const char* what)
         fprintf(stderr, "fuzz_dropped_paths: %s (scratch folder %s)\n", what, Folder.c_str());
         abort();
     }
-}
-
-// The longest input the fuzzer produced, reported at exit to show how far it reached.
-size_t LargestInput = 0;
-
-void ReportLargestInput()
-{
-    fprintf(stderr, "fuzz_dropped_paths: largest input %zu bytes\n", LargestInput);
 }
 
 void RemoveFolder()
@@ -122,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Check(mkdtemp(name) != nullptr, "no scratch folder");
     Folder = name;
     atexit(RemoveFolder);
-    atexit(ReportLargestInput);
+    fuzz::ReportLargestInputAtExit("fuzz_dropped_paths");
     std::vector<unsigned char> map = testmap::MapBytes(MAP_SIDE, MAP_SIDE, {{1, 1, 5}});
     Check(support::PutFile(Folder + "/a.map", std::string(map.begin(), map.end())), "no map file");
     Check(support::PutFile(Folder + "/b.map", "ZANSO"), "no second file");
@@ -140,7 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    LargestInput = std::max(LargestInput, size);
+    fuzz::NoteInput(size);
     std::vector<std::string> paths = Paths(data, size);
     if (paths.empty()) {
         return 0;

@@ -4,12 +4,12 @@
 // the bytes the way the whole stream is judged, since a peer's bytes arrive in pieces.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/ipc/ipc_internal.h"
+#include "tests/fuzz/largest_input.h"
 
 namespace {
 
@@ -20,27 +20,17 @@ void Check(bool condition)
     }
 }
 
-// The longest input the fuzzer produced, reported at exit to show how far it reached.
-size_t LargestInput = 0;
-
-void ReportLargestInput()
-{
-    fprintf(stderr, "fuzz_handover_request: largest input %zu bytes\n", LargestInput);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    atexit(ReportLargestInput);
+    fuzz::ReportLargestInputAtExit("fuzz_handover_request");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > LargestInput) {
-        LargestInput = size;
-    }
+    fuzz::NoteInput(size);
     // A copy of exactly the input's length, so that any read past it is caught.
     std::vector<uint8_t> bytes(data, data + size);
     ipc::Request request;

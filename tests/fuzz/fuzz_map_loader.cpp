@@ -15,6 +15,7 @@
 #include "document/map_file.h"
 #include "document/map_grid.h"
 #include "document/undo_journal.h"
+#include "tests/fuzz/largest_input.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ const Region STATE[] = {
     {&UndoWrapped, sizeof(UndoWrapped)},
 };
 std::vector<uint8_t> Saved[std::size(STATE)];
-
-// The longest input the fuzzer produced, reported at exit to show how far it reached.
-size_t LargestInput = 0;
-
-void ReportLargestInput()
-{
-    fprintf(stderr, "fuzz_map_loader: largest input %zu bytes\n", LargestInput);
-}
 
 void SaveState()
 {
@@ -79,15 +72,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Check(InputFile >= 0, "memfd_create failed");
     snprintf(CurrentPath, sizeof(CurrentPath), "/proc/self/fd/%d", InputFile);
     InitUndoJournal();
-    atexit(ReportLargestInput);
+    fuzz::ReportLargestInputAtExit("fuzz_map_loader");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > LargestInput) {
-        LargestInput = size;
-    }
+    fuzz::NoteInput(size);
     Check(ftruncate(InputFile, 0) == 0, "ftruncate failed");
     Check(pwrite(InputFile, data, size, 0) == static_cast<ssize_t>(size), "pwrite failed");
 
