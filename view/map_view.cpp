@@ -92,10 +92,8 @@ void HandleScroll(HWND view, int bar, SCROLLINFO* info, int* scroll, int* last, 
     }
     int dx = bar == SB_HORZ ? *last - position : 0;
     int dy = bar == SB_VERT ? *last - position : 0;
-    SendMessageA(view, WM_SETREDRAW, FALSE, 0);
-    ScrollWindowEx(view, dx, dy, nullptr, nullptr, nullptr, nullptr, 0);
-    SendMessageA(view, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(view, nullptr, FALSE);
+    // The pixels already drawn move with the content; only what comes into view is painted.
+    ScrollWindowEx(view, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
     *last = position;
 }
 

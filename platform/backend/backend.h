@@ -93,6 +93,8 @@ public:
     // the surface's memory (SurfaceMemory) are shown where they lie, without a copy.
     virtual void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                          const std::vector<Rect>& dirty) = 0;
+    // Moves the pixels shown in `area` by (dx, dy) before the next Present; false: present them.
+    virtual bool CopyArea(SurfaceId, const Rect& /*area*/, int /*dx*/, int /*dy*/) { return false; }
     // The surface's pixel memory, for a frame composed in place: 0x00RRGGBB, rows top-down, at
     // least width x height pixels, *stride in pixels; its contents are whatever was last
     // presented from it, or undefined when it is new. Null when the backend has no such memory

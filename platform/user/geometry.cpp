@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "input_internal.h"
 #include "window_internal.h"
@@ -158,6 +159,26 @@ gdi::Region VisibleClientRegion(const Window* w)
     return region;
 }
 
+namespace {
+
+// Frame copies kept before a present; more than this many scrolls between two presents are
+// presented as dirty pixels instead.
+constexpr size_t MAX_FRAME_COPIES = 16;
+
+// Forgets the copies the display has not made: without them the display differs from the
+// frame only in the dirty parts and where the copies put pixels.
+void DropFrameCopies(Frame& f)
+{
+    for (const Frame::Copy& c : f.copies) {
+        RECT to = c.from;
+        OffsetRect(&to, c.dx, c.dy);
+        f.dirty.Union(to);
+    }
+    f.copies.clear();
+}
+
+}  // namespace
+
 Frame* FrameOf(const Window* w)
 {
     Window* top = GetWindow(TopLevelOf(w->handle));
@@ -181,6 +202,9 @@ void ResizeFrame(Window* w)
     f.display = nullptr;
     f.width = width;
     f.height = height;
+    // The display's pixels are not moved by copies made for the old size: where they would
+    // have gone is presented from the frame instead.
+    DropFrameCopies(f);
     f.dirty.Intersect(RECT{0, 0, width, height});
 }
 
@@ -233,6 +257,39 @@ void MarkDirty(const Window* w, const gdi::Region& surfaceRegion)
     }
 }
 
+void ScrollFrame(Frame& f, const RECT& from, int dx, int dy)
+{
+    RECT to = from;
+    OffsetRect(&to, dx, dy);
+    const RECT all = {0, 0, f.width, f.height};
+    RECT check;
+    if (IsRectEmpty(&from) || (dx == 0 && dy == 0) || !IntersectRect(&check, &from, &all) ||
+        !EqualRect(&check, &from) || !IntersectRect(&check, &to, &all) || !EqualRect(&check, &to)) {
+        return;
+    }
+    uint32_t* pixels = f.Pixels();
+    const size_t stride = static_cast<size_t>(f.Stride());
+    const size_t bytes = static_cast<size_t>(from.right - from.left) * sizeof(uint32_t);
+    const int rows = from.bottom - from.top;
+    // Rows are taken in the order that reads each source row before it is overwritten.
+    for (int i = 0; i < rows; i++) {
+        int row = dy > 0 ? rows - 1 - i : i;
+        std::memmove(pixels + (to.top + row) * stride + to.left,
+                     pixels + (from.top + row) * stride + from.left, bytes);
+    }
+    // What was still to be presented in the moved part moved with it; the rest of the
+    // destination now matches what the display will show after its own copy.
+    gdi::Region moved = f.dirty;
+    moved.Intersect(from);
+    moved.Offset(dx, dy);
+    f.dirty.Subtract(to);
+    f.dirty.Union(moved);
+    f.copies.push_back(Frame::Copy{from, dx, dy});
+    if (f.copies.size() > MAX_FRAME_COPIES) {
+        DropFrameCopies(f);
+    }
+}
+
 void PresentFrames()
 {
     backend::Backend* b = backend::Current();
@@ -240,16 +297,39 @@ void PresentFrames()
         return;
     }
     Windows().ForEach([&](uintptr_t, Window* w) {
-        if (w->surface == 0 || w->frame.dirty.Empty() || !(w->style & WS_VISIBLE)) {
+        Frame& f = w->frame;
+        if (w->surface == 0 || (f.dirty.Empty() && f.copies.empty()) || !(w->style & WS_VISIBLE)) {
+            return;
+        }
+        if (f.dirty == gdi::Region(0, 0, f.width, f.height)) {
+            f.copies.clear();
+        }
+        for (size_t i = 0; i < f.copies.size(); i++) {
+            const Frame::Copy& c = f.copies[i];
+            backend::Rect area{c.from.left, c.from.top, c.from.right - c.from.left,
+                               c.from.bottom - c.from.top};
+            if (!b->CopyArea(w->surface, area, c.dx, c.dy)) {
+                // A display that cannot copy is sent the pixels; one that stops copying part of
+                // the way through is sent all of them.
+                if (i == 0) {
+                    DropFrameCopies(f);
+                } else {
+                    f.dirty = gdi::Region(0, 0, f.width, f.height);
+                }
+                break;
+            }
+        }
+        f.copies.clear();
+        if (f.dirty.Empty()) {
             return;
         }
         std::vector<backend::Rect> dirty;
-        for (const RECT& r : w->frame.dirty.Rects()) {
+        for (const RECT& r : f.dirty.Rects()) {
             dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
         }
         EnterSurfaceMemory(b, w);
-        b->Present(w->surface, w->frame.Pixels(), w->frame.width, w->frame.height, w->frame.Stride(), dirty);
-        w->frame.dirty.Clear();
+        b->Present(w->surface, f.Pixels(), f.width, f.height, f.Stride(), dirty);
+        f.dirty.Clear();
     });
 }
 

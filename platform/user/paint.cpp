@@ -489,26 +489,76 @@ BOOL WINAPI RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags)
     return TRUE;
 }
 
-int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT*, const RECT*, HRGN update,
+int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                           LPRECT updateRect, UINT flags)
 {
     Window* w = GetWindow(handle);
     if (w == nullptr) {
         return ERROR;
     }
-    // The window's contents are not moved: the whole client area is invalidated instead,
-    // which is always correct and costs nothing extra for windows that repaint all of their
-    // client area on every paint. A window whose drawing is switched off gathers nothing.
+    // A window whose drawing is switched off shows nothing and gathers nothing.
+    gdi::Region uncovered;
     RECT size = ClientSize(w);
-    bool moved = (dx != 0 || dy != 0) && Drawable(w) && !IsRectEmpty(&size);
-    if (moved) {
-        InvalidateWindow(handle, nullptr, (flags & SW_ERASE) != 0, (flags & SW_SCROLLCHILDREN) != 0);
+    if ((dx != 0 || dy != 0) && Drawable(w) && !IsRectEmpty(&size)) {
+        RECT area = size, bounds = size, source = {};
+        if (scroll != nullptr && !IntersectRect(&area, scroll, &size)) {
+            area = RECT{};
+        }
+        if (clip != nullptr && !IntersectRect(&bounds, clip, &size)) {
+            bounds = RECT{};
+        }
+        IntersectRect(&source, &area, &bounds);
+        // Only pixels that can be seen where they are and where they go are moved; the rest of
+        // the scrolled area and of its destination is left to be painted.
+        const POINT origin = ClientOrigin(w);
+        gdi::Region visible = VisibleClientRegion(w);
+        visible.Offset(-origin.x, -origin.y);
+        gdi::Region moved(source);
+        moved.Intersect(visible);
+        moved.Offset(dx, dy);
+        moved.Intersect(bounds);
+        moved.Intersect(visible);
+        Frame* f = FrameOf(w);
+        if (f != nullptr && moved.IsRect()) {
+            RECT from = moved.Rects()[0];
+            OffsetRect(&from, origin.x - dx, origin.y - dy);
+            ScrollFrame(*f, from, dx, dy);
+        } else {
+            moved.Clear();
+        }
+        gdi::Region destination(source);
+        destination.Offset(dx, dy);
+        destination.Intersect(bounds);
+        uncovered = gdi::Region::Union(gdi::Region(source), destination);
+        uncovered.Subtract(moved);
+        // What was waiting to be painted in the scrolled area moves with its pixels.
+        gdi::Region pending = w->update;
+        pending.Intersect(source);
+        pending.Offset(dx, dy);
+        pending.Intersect(bounds);
+        w->update.Subtract(source);
+        w->update.Union(pending);
+        if (flags & SW_SCROLLCHILDREN) {
+            for (HWND child : std::vector<HWND>(w->children)) {
+                Window* ch = GetWindow(child);
+                RECT part;
+                if (ch != nullptr && IntersectRect(&part, &ch->rect, &area)) {
+                    SetWindowPos(child, nullptr, ch->rect.left + dx, ch->rect.top + dy, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+            }
+        }
+        if ((flags & SW_INVALIDATE) && GetWindow(handle) != nullptr) {
+            for (const RECT& r : uncovered.Rects()) {
+                InvalidateWindow(handle, &r, (flags & SW_ERASE) != 0, (flags & SW_SCROLLCHILDREN) != 0);
+            }
+        }
     }
     if (updateRect != nullptr) {
-        *updateRect = moved ? size : RECT{0, 0, 0, 0};
+        *updateRect = uncovered.Bounds();
     }
     if (update != nullptr) {
-        SetRectRgn(update, 0, 0, moved ? size.right : 0, moved ? size.bottom : 0);
+        gdi::SetRegionOf(update, uncovered);
     }
-    return moved ? SIMPLEREGION : NULLREGION;
+    return uncovered.Empty() ? NULLREGION : uncovered.IsRect() ? SIMPLEREGION : COMPLEXREGION;
 }

@@ -50,6 +50,14 @@ struct Frame {
     int width = 0;
     int height = 0;
     gdi::Region dirty;
+    // Moves of pixels inside the frame, in the order they were made, that the display has not
+    // made yet: what lay in `from` (surface pixels) lies dx, dy away now. The display repeats
+    // them before the dirty parts reach it, so a scroll costs it a copy of its own pixels.
+    struct Copy {
+        RECT from;
+        int dx, dy;
+    };
+    std::vector<Copy> copies;
 
     uint32_t* Pixels() { return display != nullptr ? display : own.data(); }
     int Stride() const { return display != nullptr ? displayStride : width; }
@@ -129,6 +137,9 @@ void ResizeFrame(Window* w);
 void LeaveSurfaceMemory(Frame& f);
 // Records that pixels of a surface changed, in surface coordinates.
 void MarkDirty(const Window* w, const gdi::Region& surfaceRegion);
+// Moves the frame's pixels in `from` (surface pixels, inside the frame) by (dx, dy), where the
+// destination lies inside the frame too, and has the display do the same at the next present.
+void ScrollFrame(Frame& f, const RECT& from, int dx, int dy);
 // Presents every surface with changes. Called when message retrieval runs idle.
 void PresentFrames();
 

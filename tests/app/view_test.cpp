@@ -1,5 +1,6 @@
 // The map view's geometry and scrolling in the running program.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +174,110 @@ TEST_F(LargeMapView, DraggingTheThumbMovesTheViewWithIt)
     headless::MovePointer(sx, sy + 60);
     headless::Release();
     EXPECT_GT(ScrollY, 0);
+}
+
+// The presented pixels of the whole main window.
+std::vector<uint32_t> Shown()
+{
+    headless::SurfaceInfo info;
+    headless::GetSurface(MainSurface(), &info);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < info.height; y++) {
+        for (int x = 0; x < info.width; x++) {
+            pixels.push_back(headless::Pixel(MainSurface(), x, y));
+        }
+    }
+    return pixels;
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        differing += a[i] != b[i] ? 1 : 0;
+    }
+    return differing;
+}
+
+// Drags with the left button from one view client point through others, one move each.
+void Drag(int x, int y, const std::vector<std::pair<int, int>>& through)
+{
+    int sx, sy;
+    ViewToScreen(x, y, &sx, &sy);
+    headless::MovePointer(sx, sy);
+    headless::Press();
+    for (auto [dx, dy] : through) {
+        headless::MovePointer(sx + dx, sy + dy);
+    }
+    headless::Release();
+}
+
+// Scrolling moves the pixels already drawn and paints only what comes into view; whatever the
+// way the view is scrolled, the window then shows what a full repaint shows, and so does its
+// frame, which the display is sent whole after an exposure.
+TEST(MixedMapView, ScrollingByArrowsPagesAndThumbsShowsThePixelsOfAFullRepaint)
+{
+    // A chip in most cells, none in a repeating pattern a view scrolled wrongly could match.
+    std::vector<MapCell> cells;
+    for (int row = 0; row < 400; row++) {
+        for (int column = 0; column < 400; column++) {
+            int chip = (column * 7 + row * 13 + column * row) % 45;
+            if (chip != 0) {
+                cells.push_back({column, row, chip});
+            }
+        }
+    }
+    headless::Start({WriteMap("mixed.map", 400, 400, cells)});
+    const int width = VIEW_CLIENT_WIDTH - SCROLL_BAR, height = VIEW_CLIENT_HEIGHT - SCROLL_BAR;
+    ASSERT_EQ(ViewWidth, width);
+    const int vBar = width + SCROLL_BAR / 2, hBar = height + SCROLL_BAR / 2;
+    const int thumbStart = SCROLL_BAR + 3;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool arrow;
+    } steps[] = {
+        {"vertical thumb drag",
+         [&] {
+             Drag(vBar, thumbStart, {{0, 5}, {0, 47}, {0, 90}, {0, 61}});
+         },
+         false},
+        {"horizontal thumb drag",
+         [&] {
+             Drag(thumbStart, hBar, {{3, 0}, {70, 0}, {52, 0}});
+         },
+         false},
+        {"page up", [&] { ClickView(vBar, SCROLL_BAR + 2); }, false},
+        {"page left", [&] { ClickView(SCROLL_BAR + 2, hBar); }, false},
+        {"page down", [&] { ClickView(vBar, height - SCROLL_BAR - 3); }, false},
+        {"page right", [&] { ClickView(width - SCROLL_BAR - 3, hBar); }, false},
+        {"down arrow", [&] { ClickView(vBar, height - SCROLL_BAR / 2); }, true},
+        {"right arrow", [&] { ClickView(width - SCROLL_BAR / 2, hBar); }, true},
+        {"up arrow", [&] { ClickView(vBar, SCROLL_BAR / 2); }, true},
+        {"left arrow", [&] { ClickView(SCROLL_BAR / 2, hBar); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int x = ScrollX, y = ScrollY;
+        const int copies = headless::CopyCount(MainSurface());
+        const long long sent = headless::PresentedPixels(MainSurface());
+        step.act();
+        EXPECT_TRUE(ScrollX != x || ScrollY != y) << "the step did not scroll";
+        if (step.arrow) {
+            // One pixel of the view moved on the display; the strip and the bar were sent.
+            EXPECT_EQ(headless::CopyCount(MainSurface()) - copies, 1);
+            EXPECT_LT(headless::PresentedPixels(MainSurface()) - sent, (long long)width * height / 8);
+        }
+        const std::vector<uint32_t> scrolled = Shown();
+        headless::Expose(MainSurface());
+        EXPECT_EQ(Differing(Shown(), scrolled), 0) << "the frame differs from the display";
+        InvalidateRect(ViewWindow, nullptr, FALSE);
+        headless::RunUntilIdle();
+        EXPECT_EQ(Differing(Shown(), scrolled), 0) << "a full repaint differs";
+    }
 }
 
 TEST(MainWindow, AResizeLaysTheViewOutAgain)

@@ -69,6 +69,8 @@ void DropFiles(backend::SurfaceId surface, int x, int y, const std::vector<std::
 // program is told through a Resize event.
 void ResizeSurface(backend::SurfaceId surface, int width, int height);
 void RequestClose(backend::SurfaceId surface);
+// The display asks for the whole surface again, as when a window on top of it goes away.
+void Expose(backend::SurfaceId surface);
 // Takes the focus from every surface, as when the user turns to another program.
 void FocusElsewhere();
 // Moves the clock forward and lets the program handle what came due.
@@ -95,6 +97,10 @@ void SurfaceToScreen(backend::SurfaceId id, int* x, int* y);
 uint32_t Pixel(backend::SurfaceId surface, int x, int y);
 // How many frames the program has presented to a surface so far.
 int PresentCount(backend::SurfaceId surface);
+// How many copies inside the surface the display has been asked for, and how many pixels
+// the presents have sent it, so far.
+int CopyCount(backend::SurfaceId surface);
+long long PresentedPixels(backend::SurfaceId surface);
 // The last pointer image the program set (empty for the system arrow) and its hotspot.
 struct CursorImage {
     std::vector<uint32_t> argb;

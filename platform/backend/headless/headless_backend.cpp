@@ -140,7 +140,36 @@ void HeadlessBackend::Present(backend::SurfaceId id, const uint32_t* pixels, int
                       pixels + static_cast<size_t>(y) * stride + x1,
                       s->frame.begin() + static_cast<size_t>(y) * s->desc.width + x0);
         }
+        s->presentedPixels += x1 > x0 && y1 > y0 ? static_cast<long long>(x1 - x0) * (y1 - y0) : 0;
     }
+}
+
+bool HeadlessBackend::CopyArea(backend::SurfaceId id, const backend::Rect& area, int dx, int dy)
+{
+    Surface* s = Find(id);
+    if (s == nullptr) {
+        return false;
+    }
+    // As a display copies inside a window: only the part whose source and destination both
+    // lie on the surface moves.
+    const int w = s->desc.width, h = s->desc.height;
+    int x0 = std::max({area.x, 0, -dx}), y0 = std::max({area.y, 0, -dy});
+    int x1 = std::min({area.x + area.width, w, w - dx}), y1 = std::min({area.y + area.height, h, h - dy});
+    s->copies++;
+    if (x0 >= x1 || y0 >= y1 || (dx == 0 && dy == 0)) {
+        return true;
+    }
+    for (int i = 0; i < y1 - y0; i++) {
+        int y = dy > 0 ? y1 - 1 - i : y0 + i;
+        auto from = s->frame.begin() + static_cast<size_t>(y) * w + x0;
+        auto to = s->frame.begin() + static_cast<size_t>(y + dy) * w + x0 + dx;
+        if (dx > 0) {
+            std::copy_backward(from, from + (x1 - x0), to + (x1 - x0));
+        } else {
+            std::copy(from, from + (x1 - x0), to);
+        }
+    }
+    return true;
 }
 
 uint32_t* HeadlessBackend::SurfaceMemory(backend::SurfaceId id, int width, int height, int* stride)

@@ -24,6 +24,9 @@ struct Surface {
     std::vector<uint32_t> memory;
     int memoryWidth = 0, memoryHeight = 0;
     int presents = 0;
+    // Copies made on the display itself, and pixels presented, since the surface was made.
+    int copies = 0;
+    long long presentedPixels = 0;
     CursorImage icon;
 };
 
@@ -40,6 +43,7 @@ public:
     void SetIcon(backend::SurfaceId id, const uint32_t* argb, int width, int height) override;
     void Present(backend::SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<backend::Rect>& dirty) override;
+    bool CopyArea(backend::SurfaceId id, const backend::Rect& area, int dx, int dy) override;
     uint32_t* SurfaceMemory(backend::SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(backend::SurfaceId id) override;

@@ -237,6 +237,12 @@ void RequestClose(backend::SurfaceId surface)
     RunUntilIdle();
 }
 
+void Expose(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::Expose, surface));
+    RunUntilIdle();
+}
+
 void FocusElsewhere()
 {
     Instance().SetFocusSurface(0);
@@ -312,6 +318,18 @@ int PresentCount(backend::SurfaceId surface)
 {
     Surface* s = Instance().Find(surface);
     return s != nullptr ? s->presents : 0;
+}
+
+int CopyCount(backend::SurfaceId surface)
+{
+    Surface* s = Instance().Find(surface);
+    return s != nullptr ? s->copies : 0;
+}
+
+long long PresentedPixels(backend::SurfaceId surface)
+{
+    Surface* s = Instance().Find(surface);
+    return s != nullptr ? s->presentedPixels : 0;
 }
 
 CursorImage CurrentCursor()

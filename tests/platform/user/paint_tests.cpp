@@ -2,6 +2,11 @@
 // validates them, erasing only on request, WM_SETREDRAW, and the composed, presented frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 #include "test_window.h"
 
 namespace {
@@ -98,6 +103,184 @@ TEST_F(PaintTest, RedrawOffGathersNothingUntilItIsOnAgain)
     InvalidateRect(top, nullptr, FALSE);
     test::Pump();
     EXPECT_EQ(painted.size(), 1u);
+}
+
+// A window whose client pixel (x, y) shows content pixel (x + offsetX, y + offsetY), each
+// content pixel in a colour of its own, painted only where BeginPaint asks.
+class ScrolledContentTest : public PaintTest {
+protected:
+    static COLORREF Content(int x, int y)
+    {
+        return RGB(x & 0xFF, y & 0xFF, ((x >> 8) << 4 | (y >> 8)) & 0xFF);
+    }
+    static uint32_t Shown(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        test::CurrentHook() = [this](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+            if (m != WM_PAINT) {
+                return false;
+            }
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            painted.push_back(ps.rcPaint);
+            for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; y++) {
+                for (int x = ps.rcPaint.left; x < ps.rcPaint.right; x++) {
+                    SetPixel(dc, x, y, Content(x + offsetX, y + offsetY));
+                }
+            }
+            EndPaint(w, &ps);
+            return true;
+        };
+        InvalidateRect(top, nullptr, FALSE);
+        test::Pump();
+        surface = headless::FindSurface("Paint");
+        painted.clear();
+    }
+
+    // Counts the pixels of the client area that differ from what `expected` says they show,
+    // on the display and, after the display asked for all of it again, in the frame.
+    int WrongPixels(const std::function<COLORREF(int, int)>& expected)
+    {
+        int wrong = WrongOnDisplay(expected);
+        headless::Expose(surface);
+        test::Pump();
+        return wrong + WrongOnDisplay(expected);
+    }
+
+    int WrongOnDisplay(const std::function<COLORREF(int, int)>& expected)
+    {
+        RECT client;
+        GetClientRect(top, &client);
+        int wrong = 0;
+        for (int y = 0; y < client.bottom; y++) {
+            for (int x = 0; x < client.right; x++) {
+                wrong += headless::Pixel(surface, x, y) != Shown(expected(x, y)) ? 1 : 0;
+            }
+        }
+        return wrong;
+    }
+
+    int offsetX = 0, offsetY = 0;
+    backend::SurfaceId surface = 0;
+};
+
+TEST_F(ScrolledContentTest, ScrollingMovesThePixelsAndPaintsOnlyWhatComesIntoView)
+{
+    struct Case {
+        int dx, dy;
+        RECT uncovered;
+    } cases[] = {
+        {0, -1, {0, 149, 200, 150}}, {0, 5, {0, 0, 200, 5}},      {-7, 0, {193, 0, 200, 150}},
+        {12, 0, {0, 0, 12, 150}},    {-3, 4, {0, 0, 200, 150}},    // both ways: an L, whose bounds are all
+        {0, 150, {0, 0, 200, 150}},  {-250, 0, {0, 0, 200, 150}},  // past the whole client area
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
+        painted.clear();
+        int copies = headless::CopyCount(surface);
+        long long sent = headless::PresentedPixels(surface);
+        RECT update = {};
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        int kind = ScrollWindowEx(top, c.dx, c.dy, nullptr, nullptr, region, &update, SW_INVALIDATE);
+        offsetX -= c.dx;
+        offsetY -= c.dy;
+        EXPECT_TRUE(EqualRect(&update, &c.uncovered));
+        RECT box;
+        GetRgnBox(region, &box);
+        EXPECT_TRUE(EqualRect(&box, &c.uncovered));
+        EXPECT_EQ(kind, c.dx != 0 && c.dy != 0 && std::abs(c.dx) < 200 ? COMPLEXREGION : SIMPLEREGION);
+        DeleteObject(region);
+        test::Pump();
+        ASSERT_EQ(painted.size(), 1u);
+        EXPECT_TRUE(EqualRect(&painted[0], &c.uncovered));
+        // The display moved its own pixels and was sent only the uncovered ones.
+        bool overlaps = std::abs(c.dx) < 200 && std::abs(c.dy) < 150;
+        EXPECT_EQ(headless::CopyCount(surface) - copies, overlaps ? 1 : 0);
+        long long uncovered =
+            overlaps ? 200LL * 150 - (200LL - std::abs(c.dx)) * (150 - std::abs(c.dy)) : 200LL * 150;
+        EXPECT_EQ(headless::PresentedPixels(surface) - sent, uncovered);
+        EXPECT_EQ(WrongPixels([&](int x, int y) { return Content(x + offsetX, y + offsetY); }), 0);
+    }
+}
+
+TEST_F(ScrolledContentTest, AScrollRectangleUsedAsClipMovesOnlyThePixelsInside)
+{
+    const RECT inside = {20, 30, 120, 100};
+    ScrollWindowEx(top, 0, -6, &inside, &inside, nullptr, nullptr, SW_INVALIDATE);
+    test::Pump();
+    ASSERT_EQ(painted.size(), 1u);
+    const RECT strip = {20, 94, 120, 100};
+    EXPECT_TRUE(EqualRect(&painted[0], &strip));
+    // Above the strip the pixels inside moved up; the strip itself is the window's own paint,
+    // here without an offset of its own, and nothing outside the rectangle moved.
+    EXPECT_EQ(WrongPixels([&](int x, int y) {
+                  POINT p = {x, y};
+                  bool moved = PtInRect(&inside, p) && y < 94;
+                  return Content(x, moved ? y + 6 : y);
+              }),
+              0);
+}
+
+TEST_F(PaintTest, APendingUpdateMovesWithThePixelsAndEraseIsAskedOnlyWithInvalidate)
+{
+    struct Case {
+        UINT flags;
+        bool stripInvalid, erase;
+    } cases[] = {{0, false, false},
+                 {SW_INVALIDATE, true, false},
+                 {SW_INVALIDATE | SW_ERASE, true, true},
+                 {SW_ERASE, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ValidateRect(top, nullptr);
+        RECT cell = {10, 10, 20, 20};
+        InvalidateRect(top, &cell, FALSE);
+        ScrollWindowEx(top, 0, -5, nullptr, nullptr, nullptr, nullptr, c.flags);
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(top, update, FALSE);
+        EXPECT_TRUE(PtInRegion(update, 10, 5));
+        EXPECT_TRUE(PtInRegion(update, 19, 14));
+        EXPECT_FALSE(PtInRegion(update, 10, 15));
+        EXPECT_EQ(PtInRegion(update, 100, 149) != FALSE, c.stripInvalid);
+        DeleteObject(update);
+        test::Log().clear();
+        test::Pump();
+        std::vector<UINT> seen = Messages(top);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), (UINT)WM_ERASEBKGND), c.erase ? 1 : 0);
+    }
+}
+
+TEST_F(ScrolledContentTest, RedrawOffMovesNothingAndPresentsNothing)
+{
+    int presents = headless::PresentCount(surface);
+    SendMessageA(top, WM_SETREDRAW, FALSE, 0);
+    EXPECT_EQ(ScrollWindowEx(top, 0, -5, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE), NULLREGION);
+    test::Pump();
+    EXPECT_EQ(headless::PresentCount(surface), presents);
+    EXPECT_EQ(headless::CopyCount(surface), 0);
+    SendMessageA(top, WM_SETREDRAW, TRUE, 0);
+    test::Pump();
+    EXPECT_TRUE(painted.empty());
+    EXPECT_EQ(WrongPixels([&](int x, int y) { return Content(x, y); }), 0);
+}
+
+TEST_F(ScrolledContentTest, ScrollsBetweenTwoPresentsReachTheDisplayInOrder)
+{
+    // Two scrolls and a repaint of a square that the second one moves, all before the next
+    // present: the display must end where the frame is.
+    ScrollWindowEx(top, 0, -10, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    offsetY += 10;
+    RECT square = {50, 50, 60, 60};
+    InvalidateRect(top, &square, FALSE);
+    UpdateWindow(top);  // paints without presenting, as a message loop only presents when idle
+    ScrollWindowEx(top, 4, 3, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    offsetX -= 4;
+    offsetY -= 3;
+    test::Pump();
+    EXPECT_EQ(headless::CopyCount(surface), 2);
+    EXPECT_EQ(WrongPixels([&](int x, int y) { return Content(x + offsetX, y + offsetY); }), 0);
 }
 
 TEST_F(PaintTest, FrameShowsTheErasedBackgroundAndChildrenPaintTheirOwnRectangles)
