@@ -216,6 +216,9 @@ bool SdlBackend::Init(std::string* error)
         // held at all.
         SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
         captureOnWait_ = true;
+        // The server reports the parts of a copy inside a window it could not make as native
+        // events, which SDL hands on only when asked to.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     scale_ = scale::ChooseFactor(wayland_);
     trace_.Line("driver", 0, current != nullptr ? current : "none");
@@ -229,6 +232,7 @@ void SdlBackend::Shutdown()
     }
     for (auto& [id, surface] : surfaces_) {
         if (surface.window != nullptr) {
+            NativeX11FreeGc(surface.window, surface.copyGc);
             SDL_DestroyWindow(surface.window);
         }
     }
@@ -343,6 +347,7 @@ void SdlBackend::DestroySurface(SurfaceId id)
         ShowComposed(*surface, false);
     } else {
         byWindowId_.erase(SDL_GetWindowID(surface->window));
+        NativeX11FreeGc(surface->window, surface->copyGc);
         SDL_DestroyWindow(surface->window);
     }
     surfaces_.erase(id);
@@ -560,6 +565,39 @@ void SdlBackend::TracePresent(SurfaceId id, Surface& surface)
         trace_.Line("present", id);
     }
     selfTest_.Presented(id);
+}
+
+bool SdlBackend::CopyArea(SurfaceId id, const Rect& area, int dx, int dy)
+{
+    Surface* surface = Find(id);
+    // Only an X11 server copies inside a window; where popups are drawn into their owner, the
+    // owner's frame is put together anew at each present.
+    if (surface == nullptr || surface->composed || surface->window == nullptr || composePopups_ || wayland_) {
+        return false;
+    }
+    if (!NativeX11CopyArea(surface->window, &surface->copyGc, area.x * scale_, area.y * scale_,
+                           area.width * scale_, area.height * scale_, dx * scale_, dy * scale_)) {
+        return false;
+    }
+    trace_.Line("copy", id);
+    return true;
+}
+
+void SdlBackend::TranslateSystemEvent(const SDL_Event& sdl)
+{
+    unsigned long window = NativeX11Exposed(sdl.syswm.msg);
+    if (window == 0) {
+        return;
+    }
+    for (auto& [id, surface] : surfaces_) {
+        if (surface.window != nullptr && NativeX11Window(surface.window) == window) {
+            Event e;
+            e.type = Event::Expose;
+            e.surface = id;
+            pending_.push_back(e);
+            return;
+        }
+    }
 }
 
 uint32_t* SdlBackend::SurfaceMemory(SurfaceId id, int width, int height, int* stride)

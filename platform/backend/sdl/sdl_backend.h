@@ -35,6 +35,7 @@ public:
     void SetIcon(SurfaceId id, const uint32_t* argb, int width, int height) override;
     void Present(SurfaceId id, const uint32_t* pixels, int width, int height, int stride,
                  const std::vector<Rect>& dirty) override;
+    bool CopyArea(SurfaceId id, const Rect& area, int dx, int dy) override;
     uint32_t* SurfaceMemory(SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(SurfaceId id) override;
@@ -66,6 +67,7 @@ private:
         SurfaceId owner = 0;        // the window a dialog or popup belongs to, or 0
         // The window surface's pixels last handed out by SurfaceMemory, or null.
         const void* memory = nullptr;
+        void* copyGc = nullptr;  // the X11 graphics context of copies inside the window, once made
         int tracedWidth = 0, tracedHeight = 0;  // the buffer size the trace last told
         // A popup drawn into its owner's frame (sdl_compose.cpp), with no window of its own.
         bool composed = false;
@@ -110,6 +112,8 @@ private:
     void Translate(const SDL_Event& sdl);
     void TranslateWindowEvent(const SDL_Event& sdl);
     void TranslateKey(const SDL_Event& sdl);
+    // A native event SDL passes on: a copy's source that was hidden is presented again.
+    void TranslateSystemEvent(const SDL_Event& sdl);
     // The surface that keys named for an SDL window arrived on.
     SurfaceId KeyboardSurface(uint32_t windowId);
     void ReleaseModifiers(SurfaceId surface);

@@ -238,6 +238,9 @@ void SdlBackend::Translate(const SDL_Event& sdl)
     case SDL_WINDOWEVENT:
         TranslateWindowEvent(sdl);
         return;
+    case SDL_SYSWMEVENT:
+        TranslateSystemEvent(sdl);
+        return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         TranslateKey(sdl);

@@ -137,6 +137,62 @@ void NativeX11Activate(SDL_Window* window)
     flush(display);
 }
 
+bool NativeX11CopyArea(SDL_Window* window, void** gc, int x, int y, int width, int height, int dx, int dy)
+{
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    using CreateGc = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
+    using CopyArea = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int);
+    using Flush = int (*)(Display*);
+    auto copyArea = X11Function<CopyArea>("XCopyArea");
+    auto flush = X11Function<Flush>("XFlush");
+    if (copyArea == nullptr || flush == nullptr) {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    if (*gc == nullptr) {
+        auto createGc = X11Function<CreateGc>("XCreateGC");
+        if (createGc == nullptr) {
+            return false;
+        }
+        // Graphics exposures stay on: a part of the source that another window hides has no
+        // pixels on a server without backing store, and the server says where they are missing.
+        XGCValues values;
+        memset(&values, 0, sizeof(values));
+        values.graphics_exposures = True;
+        *gc = createGc(display, info.info.x11.window, GCGraphicsExposures, &values);
+        if (*gc == nullptr) {
+            return false;
+        }
+    }
+    copyArea(display, info.info.x11.window, info.info.x11.window, static_cast<GC>(*gc), x, y,
+             static_cast<unsigned>(width), static_cast<unsigned>(height), x + dx, y + dy);
+    flush(display);
+    return true;
+}
+
+void NativeX11FreeGc(SDL_Window* window, void* gc)
+{
+    SDL_SysWMinfo info;
+    if (gc == nullptr || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    if (auto freeGc = X11Function<int (*)(Display*, GC)>("XFreeGC")) {
+        freeGc(info.info.x11.display, static_cast<GC>(gc));
+    }
+}
+
+unsigned long NativeX11Exposed(const SDL_SysWMmsg* message)
+{
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11 ||
+        message->msg.x11.event.type != GraphicsExpose) {
+        return 0;
+    }
+    return static_cast<unsigned long>(message->msg.x11.event.xgraphicsexpose.drawable);
+}
+
 void NativeShowWithoutFocus(SDL_Window* window)
 {
     SDL_SysWMinfo info;

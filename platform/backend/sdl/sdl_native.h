@@ -5,6 +5,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace backend {
 
@@ -23,6 +24,17 @@ void NativeSetX11Name(SDL_Window* window, const char* title);
 // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW), which raises it and
 // gives it the focus; on other drivers this does nothing.
 void NativeX11Activate(SDL_Window* window);
+
+// Copies the pixels of an X11 window in (x, y, width, height) to (x + dx, y + dy) on the
+// server, through a graphics context made for the window at the first call and kept in *gc.
+// The server reports parts it could not copy, hidden ones, as NativeX11Exposed events. False
+// on other drivers.
+bool NativeX11CopyArea(SDL_Window* window, void** gc, int x, int y, int width, int height, int dx, int dy);
+// Frees a graphics context made by NativeX11CopyArea; null does nothing.
+void NativeX11FreeGc(SDL_Window* window, void* gc);
+// The X11 window whose pixels a copy could not take from where they were hidden, so that it
+// must be presented again, for a system event of SDL's; 0 for any other event.
+unsigned long NativeX11Exposed(const SDL_SysWMmsg* message);
 
 // Shows a popup window and leaves the keyboard focus where it was. On X11 without a window
 // manager SDL gives the focus to every window it shows; a menu that took it would have the

@@ -15,7 +15,8 @@
 namespace backend {
 
 // One line per happening, flushed at once so that a reader sees it while the program runs:
-// "driver NAME", "create ID KIND", "show ID", "hide ID", "destroy ID", "present ID",
+// "driver NAME", "create ID KIND", "show ID", "hide ID", "destroy ID", "present ID", "copy ID"
+// (pixels moved inside the window by the display),
 // "pixels ID WxH" (the buffer's size in the display's pixels, when it changes), "icon ID WxH",
 // "cursor 0 arrow" or "cursor 0 WxH+HOTX+HOTY" (when the cursor changes), "drop ID COUNT".
 class SdlTrace {

@@ -289,6 +289,45 @@ TEST_F(SdlBackendTest, PresentBringsOnlyTheDirtyRectanglesToTheScreen)
     EXPECT_EQ(shot.At(x + w - 1, y + 10), 0xFF0000u);
 }
 
+TEST_F(SdlBackendTest, ACopyMovesTheWindowsPixelsOnTheServerAndWhatWasHiddenIsAskedForAgain)
+{
+    const int x = 50, y = 60, w = 200, h = 100;
+    SurfaceId id = Open(SurfaceKind::Normal, x, y, w, h, "copy");
+    // Every pixel tells its place: red its row, blue its column.
+    auto place = [](int column, int row) {
+        return (uint32_t)row << 16 | (uint32_t)column;
+    };
+    std::vector<uint32_t> frame((size_t)w * h);
+    for (int row = 0; row < h; row++) {
+        for (int column = 0; column < w; column++) {
+            frame[(size_t)row * w + column] = place(column, row);
+        }
+    }
+    sdl_.Present(id, frame.data(), w, h, w, {Rect{0, 0, w, h}});
+    // Up by 10 pixels: the server moves what it shows, and only the uncovered strip is sent.
+    ASSERT_TRUE(sdl_.CopyArea(id, Rect{0, 10, w, h - 10}, 0, -10));
+    std::vector<uint32_t> strip = Filled(w, h, 0x00FF00);
+    sdl_.Present(id, strip.data(), w, h, w, {Rect{0, h - 10, w, 10}});
+    sdltest::Screenshot shot = sdltest::CaptureScreen(SCREEN_W, SCREEN_H);
+    ASSERT_EQ(shot.width, SCREEN_W) << "import could not read the screen";
+    int wrong = 0;
+    for (int row = 0; row < h; row++) {
+        for (int column = 0; column < w; column++) {
+            uint32_t expected = row < h - 10 ? place(column, row + 10) : 0x00FF00u;
+            wrong += shot.At(x + column, y + row) != expected ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // A window over the lower half hides the pixels a copy from there would take: the server
+    // cannot move them, and the surface is asked to be presented again.
+    SurfaceId cover = Open(SurfaceKind::Normal, x, y + 50, w, 60, "cover");
+    Drain(200);
+    ASSERT_TRUE(sdl_.CopyArea(id, Rect{0, 60, w, 40}, 0, -60));
+    EXPECT_TRUE(WaitFor([id](const Event& e) { return e.type == Event::Expose && e.surface == id; }));
+    sdl_.DestroySurface(cover);
+}
+
 TEST_F(SdlBackendTest, ResizeByTheUserIsReportedAndTheNewSizePresented)
 {
     const int x = 20, y = 20;
