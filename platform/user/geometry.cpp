@@ -159,26 +159,6 @@ gdi::Region VisibleClientRegion(const Window* w)
     return region;
 }
 
-namespace {
-
-// Frame copies kept before a present; more than this many scrolls between two presents are
-// presented as dirty pixels instead.
-constexpr size_t MAX_FRAME_COPIES = 16;
-
-// Forgets the copies the display has not made: without them the display differs from the
-// frame only in the dirty parts and where the copies put pixels.
-void DropFrameCopies(Frame& f)
-{
-    for (const Frame::Copy& c : f.copies) {
-        RECT to = c.from;
-        OffsetRect(&to, c.dx, c.dy);
-        f.dirty.Union(to);
-    }
-    f.copies.clear();
-}
-
-}  // namespace
-
 Frame* FrameOf(const Window* w)
 {
     Window* top = GetWindow(TopLevelOf(w->handle));
@@ -192,6 +172,7 @@ void ResizeFrame(Window* w)
     if (f.width == width && f.height == height) {
         return;
     }
+    FinishFrameMove(f, nullptr);
     gdi::FramePixels pixels(static_cast<size_t>(width) * height);
     const uint32_t* from = f.Pixels();
     for (int y = 0; y < std::min(height, f.height); y++) {
@@ -202,9 +183,6 @@ void ResizeFrame(Window* w)
     f.display = nullptr;
     f.width = width;
     f.height = height;
-    // The display's pixels are not moved by copies made for the old size: where they would
-    // have gone is presented from the frame instead.
-    DropFrameCopies(f);
     f.dirty.Intersect(RECT{0, 0, width, height});
 }
 
@@ -213,6 +191,7 @@ void LeaveSurfaceMemory(Frame& f)
     if (f.display == nullptr) {
         return;
     }
+    FinishFrameMove(f, nullptr);
     gdi::FramePixels pixels(static_cast<size_t>(f.width) * f.height);
     for (int y = 0; y < f.height; y++) {
         std::copy_n(f.display + static_cast<size_t>(y) * f.displayStride, f.width,
@@ -233,6 +212,7 @@ void EnterSurfaceMemory(backend::Backend* b, Window* w)
     if (f.display != nullptr || f.width < 1 || f.height < 1) {
         return;
     }
+    FinishFrameMove(f, nullptr);
     int stride = 0;
     uint32_t* memory = b->SurfaceMemory(w->surface, f.width, f.height, &stride);
     if (memory == nullptr || stride < f.width) {
@@ -257,8 +237,59 @@ void MarkDirty(const Window* w, const gdi::Region& surfaceRegion)
     }
 }
 
-void ScrollFrame(Frame& f, const RECT& from, int dx, int dy)
+namespace {
+
+// Moves rows of the frame's pixels from `from` by (dx, dy), in the order that reads each
+// source row before it is overwritten.
+void MovePixels(Frame& f, const RECT& from, int dx, int dy)
 {
+    uint32_t* pixels = f.Pixels();
+    const size_t stride = static_cast<size_t>(f.Stride());
+    const size_t bytes = static_cast<size_t>(from.right - from.left) * sizeof(uint32_t);
+    const int rows = from.bottom - from.top;
+    for (int i = 0; i < rows; i++) {
+        int row = dy > 0 ? from.top + rows - 1 - i : from.top + i;
+        std::memmove(pixels + (row + dy) * stride + from.left + dx, pixels + row * stride + from.left, bytes);
+    }
+}
+
+void CopyRect(const uint32_t* from, size_t fromStride, uint32_t* to, size_t toStride, int width, int height)
+{
+    for (int y = 0; y < height; y++) {
+        std::copy_n(from + y * fromStride, width, to + y * toStride);
+    }
+}
+
+}  // namespace
+
+void FinishFrameMove(Frame& f, const gdi::Region* touched)
+{
+    Frame::Move& m = f.move;
+    if (!m.pending) {
+        return;
+    }
+    RECT to = m.from;
+    OffsetRect(&to, m.dx, m.dy);
+    if (touched != nullptr && !touched->Intersects(to)) {
+        return;
+    }
+    m.pending = false;
+    MovePixels(f, m.from, m.dx, m.dy);
+    // The uncovered part may have been painted since; where its old pixels went, they are
+    // put back from what was kept.
+    const int width = m.keptRect.right - m.keptRect.left, height = m.keptRect.bottom - m.keptRect.top;
+    if (width > 0 && height > 0) {
+        const size_t stride = static_cast<size_t>(f.Stride());
+        CopyRect(m.kept.data(), static_cast<size_t>(width),
+                 f.Pixels() + (m.keptRect.top + m.dy) * stride + m.keptRect.left + m.dx, stride, width,
+                 height);
+    }
+}
+
+void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool defer)
+{
+    Frame& f = top->frame;
+    FinishFrameMove(f, nullptr);
     RECT to = from;
     OffsetRect(&to, dx, dy);
     const RECT all = {0, 0, f.width, f.height};
@@ -267,27 +298,44 @@ void ScrollFrame(Frame& f, const RECT& from, int dx, int dy)
         !EqualRect(&check, &from) || !IntersectRect(&check, &to, &all) || !EqualRect(&check, &to)) {
         return;
     }
-    uint32_t* pixels = f.Pixels();
-    const size_t stride = static_cast<size_t>(f.Stride());
-    const size_t bytes = static_cast<size_t>(from.right - from.left) * sizeof(uint32_t);
-    const int rows = from.bottom - from.top;
-    // Rows are taken in the order that reads each source row before it is overwritten.
-    for (int i = 0; i < rows; i++) {
-        int row = dy > 0 ? rows - 1 - i : i;
-        std::memmove(pixels + (to.top + row) * stride + to.left,
-                     pixels + (from.top + row) * stride + from.left, bytes);
-    }
-    // What was still to be presented in the moved part moved with it; the rest of the
-    // destination now matches what the display will show after its own copy.
+    // What the display shows is what was presented last, which differs from the frame only
+    // where the frame is dirty, and the dirty parts move below as the pixels do.
+    backend::Backend* b = backend::Current();
+    gdi::Region unseen(to);
+    unseen.Subtract(f.dirty);
+    bool copied =
+        unseen.Empty() ||
+        (b != nullptr && top->surface != 0 && (top->style & WS_VISIBLE) &&
+         b->CopyArea(top->surface,
+                     backend::Rect{from.left, from.top, from.right - from.left, from.bottom - from.top}, dx,
+                     dy));
     gdi::Region moved = f.dirty;
     moved.Intersect(from);
     moved.Offset(dx, dy);
     f.dirty.Subtract(to);
     f.dirty.Union(moved);
-    f.copies.push_back(Frame::Copy{from, dx, dy});
-    if (f.copies.size() > MAX_FRAME_COPIES) {
-        DropFrameCopies(f);
+    if (!copied) {
+        f.dirty.Union(to);
     }
+    gdi::Region uncovered(from);
+    uncovered.Subtract(to);
+    // A move along one axis uncovers one rectangle, which is all the frame keeps; a move
+    // along both, or one that the display did not make, is made at once.
+    if (!defer || !copied || !uncovered.IsRect()) {
+        MovePixels(f, from, dx, dy);
+        return;
+    }
+    Frame::Move& m = f.move;
+    m.from = from;
+    m.dx = dx;
+    m.dy = dy;
+    m.keptRect = uncovered.Rects()[0];
+    const int width = m.keptRect.right - m.keptRect.left, height = m.keptRect.bottom - m.keptRect.top;
+    m.kept.resize(static_cast<size_t>(width) * height);
+    const size_t stride = static_cast<size_t>(f.Stride());
+    CopyRect(f.Pixels() + m.keptRect.top * stride + m.keptRect.left, stride, m.kept.data(),
+             static_cast<size_t>(width), width, height);
+    m.pending = true;
 }
 
 void PresentFrames()
@@ -297,39 +345,19 @@ void PresentFrames()
         return;
     }
     Windows().ForEach([&](uintptr_t, Window* w) {
-        Frame& f = w->frame;
-        if (w->surface == 0 || (f.dirty.Empty() && f.copies.empty()) || !(w->style & WS_VISIBLE)) {
-            return;
-        }
-        if (f.dirty == gdi::Region(0, 0, f.width, f.height)) {
-            f.copies.clear();
-        }
-        for (size_t i = 0; i < f.copies.size(); i++) {
-            const Frame::Copy& c = f.copies[i];
-            backend::Rect area{c.from.left, c.from.top, c.from.right - c.from.left,
-                               c.from.bottom - c.from.top};
-            if (!b->CopyArea(w->surface, area, c.dx, c.dy)) {
-                // A display that cannot copy is sent the pixels; one that stops copying part of
-                // the way through is sent all of them.
-                if (i == 0) {
-                    DropFrameCopies(f);
-                } else {
-                    f.dirty = gdi::Region(0, 0, f.width, f.height);
-                }
-                break;
-            }
-        }
-        f.copies.clear();
-        if (f.dirty.Empty()) {
+        if (w->surface == 0 || w->frame.dirty.Empty() || !(w->style & WS_VISIBLE)) {
             return;
         }
         std::vector<backend::Rect> dirty;
-        for (const RECT& r : f.dirty.Rects()) {
+        for (const RECT& r : w->frame.dirty.Rects()) {
             dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
         }
+        FinishFrameMove(w->frame, &w->frame.dirty);
         EnterSurfaceMemory(b, w);
-        b->Present(w->surface, f.Pixels(), f.width, f.height, f.Stride(), dirty);
-        f.dirty.Clear();
+        b->Present(w->surface, w->frame.Pixels(), w->frame.width, w->frame.height, w->frame.Stride(), dirty);
+        w->frame.dirty.Clear();
+        // The display has been sent what it needs; the frame catches up on its own time.
+        FinishFrameMove(w->frame, nullptr);
     });
 }
 

@@ -53,6 +53,8 @@ HDC MakeDC(HWND handle, const Window* w, POINT origin, gdi::Region clip)
                                : NowhereSurface();
     if (surface.pixels == NowhereSurface().pixels) {
         clip.Clear();
+    } else {
+        FinishFrameMove(*f, &clip);
     }
     HDC dc = gdi::CreateSurfaceDC(surface, origin, clip.Rects());
     if (dc != nullptr) {
@@ -105,6 +107,7 @@ void FramePainter::Fill(const RECT& windowRect, uint32_t rgb)
     }
     RECT r = windowRect;
     OffsetRect(&r, origin_.x, origin_.y);
+    FinishFrameMove(*frame_, &clip_);
     for (const RECT& c : clip_.Rects()) {
         RECT part;
         if (!IntersectRect(&part, &r, &c)) {
@@ -122,6 +125,7 @@ HDC FramePainter::CreateDc() const
     std::vector<RECT> clip = clip_.Rects();
     gdi::Surface surface = NowhereSurface();
     if (frame_ != nullptr && frame_->width > 0 && frame_->height > 0) {
+        FinishFrameMove(*frame_, &clip_);
         surface = gdi::Surface{frame_->Pixels(), frame_->width, frame_->height, frame_->Stride()};
     } else {
         clip.clear();
@@ -518,11 +522,15 @@ int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT* scroll, const
         moved.Offset(dx, dy);
         moved.Intersect(bounds);
         moved.Intersect(visible);
-        Frame* f = FrameOf(w);
-        if (f != nullptr && moved.IsRect()) {
+        if (FrameOf(w) != nullptr && moved.IsRect()) {
             RECT from = moved.Rects()[0];
             OffsetRect(&from, origin.x - dx, origin.y - dy);
-            ScrollFrame(*f, from, dx, dy);
+            // A DC open on the same frame may draw anywhere in it before the move would be made.
+            HWND top = TopLevelOf(handle);
+            bool drawing = std::any_of(OpenDCs().begin(), OpenDCs().end(), [top](const OpenDC& o) {
+                return o.window != nullptr && TopLevelOf(o.window) == top;
+            });
+            ScrollFrame(GetWindow(top), from, dx, dy, !drawing);
         } else {
             moved.Clear();
         }

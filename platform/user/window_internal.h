@@ -50,14 +50,18 @@ struct Frame {
     int width = 0;
     int height = 0;
     gdi::Region dirty;
-    // Moves of pixels inside the frame, in the order they were made, that the display has not
-    // made yet: what lay in `from` (surface pixels) lies dx, dy away now. The display repeats
-    // them before the dirty parts reach it, so a scroll costs it a copy of its own pixels.
-    struct Copy {
-        RECT from;
-        int dx, dy;
-    };
-    std::vector<Copy> copies;
+    // A move of the pixels in `from` by (dx, dy) that the display has made already and the
+    // frame not yet: it is made after the next present, so that a scroll reaches the screen
+    // without waiting for it, or before anything touches its destination. The part of `from`
+    // outside the destination (what the scroll uncovered) is kept as it was, so that it may
+    // be painted over first.
+    struct Move {
+        bool pending = false;
+        RECT from = {};
+        int dx = 0, dy = 0;
+        RECT keptRect = {};
+        std::vector<uint32_t> kept;
+    } move;
 
     uint32_t* Pixels() { return display != nullptr ? display : own.data(); }
     int Stride() const { return display != nullptr ? displayStride : width; }
@@ -137,9 +141,14 @@ void ResizeFrame(Window* w);
 void LeaveSurfaceMemory(Frame& f);
 // Records that pixels of a surface changed, in surface coordinates.
 void MarkDirty(const Window* w, const gdi::Region& surfaceRegion);
-// Moves the frame's pixels in `from` (surface pixels, inside the frame) by (dx, dy), where the
-// destination lies inside the frame too, and has the display do the same at the next present.
-void ScrollFrame(Frame& f, const RECT& from, int dx, int dy);
+// Moves the pixels of a top-level window's frame in `from` (surface pixels) by (dx, dy), where
+// source and destination lie inside the frame, and has the display move what it shows alike.
+// With `defer`, the frame's own move may wait (Frame::move); only the part of `from` outside
+// the destination may then be drawn into before FinishFrameMove.
+void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool defer);
+// Makes a waiting move of the frame's pixels if `touched` (surface pixels) meets its
+// destination, or in any case when it is null: before the frame is read or drawn into there.
+void FinishFrameMove(Frame& f, const gdi::Region* touched);
 // Presents every surface with changes. Called when message retrieval runs idle.
 void PresentFrames();
 
