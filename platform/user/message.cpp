@@ -22,6 +22,7 @@ struct Queued {
     bool input = false;
     bool pending = false;  // a pointer event not routed yet
     PendingPointer pointer;
+    bool paintedBefore = false;  // a pending move that has already let a paint go first
 };
 
 struct Timer {
@@ -108,7 +109,7 @@ bool RouteFirstPending()
     MSG routed;
     if (RoutePendingPointer(pointer, &routed)) {
         auto at = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
-        messages.insert(at, Queued{routed, true, false, {}});
+        messages.insert(at, Queued{routed, true, false, {}, false});
     }
     return true;
 }
@@ -181,6 +182,28 @@ int NextTimerWait()
     return wait;
 }
 
+// A pointer move waiting at the head of the input lets a paint that is due go first, once:
+// the moves of a fast drag come faster than a window paints, and each handled move would
+// otherwise find the next one already waiting, so that nothing handled were ever shown.
+bool MoveLetsPaintFirst(MSG* out, HWND filter, UINT min, UINT max, bool remove)
+{
+    auto& messages = Q().messages;
+    auto first = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
+    if (first == messages.end() || !first->pending || first->pointer.clientMessage != WM_MOUSEMOVE ||
+        first->paintedBefore || !InRange(WM_PAINT, min, max)) {
+        return false;
+    }
+    HWND w = NextWindowToPaint(filter);
+    if (w == nullptr) {
+        return false;
+    }
+    if (remove) {
+        first->paintedBefore = true;
+    }
+    *out = MSG{w, WM_PAINT, 0, 0, Now(), PointerOnScreen()};
+    return true;
+}
+
 // One round of retrieval; false when nothing matches right now.
 bool RetrieveOnce(MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
@@ -194,6 +217,9 @@ bool RetrieveOnce(MSG* out, HWND filter, UINT min, UINT max, bool remove)
         if (remove) {
             Q().quit = false;
         }
+        return true;
+    }
+    if (MoveLetsPaintFirst(out, filter, min, max, remove)) {
         return true;
     }
     if (TakeQueued(out, filter, min, max, remove, true)) {
@@ -256,6 +282,18 @@ void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, P
 
 void PostPendingPointer(const PendingPointer& pointer)
 {
+    // The queue keeps one pending move, the newest: a move right behind another that is still
+    // waiting takes its place, with its position, keys and time. Anything in between (a
+    // press, a key) keeps both, so that buttons keep their order against the moves.
+    auto& messages = Q().messages;
+    auto last = std::find_if(messages.rbegin(), messages.rend(), [](const Queued& q) { return q.input; });
+    if (pointer.clientMessage == WM_MOUSEMOVE && last != messages.rend() && last->pending &&
+        last->pointer.clientMessage == WM_MOUSEMOVE) {
+        last->pointer = pointer;
+        last->msg.time = pointer.time;
+        last->msg.pt = pointer.screen;
+        return;
+    }
     Queued queued{MSG{}, true, true, pointer};
     queued.msg.time = pointer.time;
     queued.msg.pt = pointer.screen;

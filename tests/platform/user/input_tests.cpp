@@ -94,7 +94,8 @@ TEST_F(InputTest, CaptureRoutesThePointerAndALostCaptureIsNotGivenBack)
 TEST_F(InputTest, APressThatTakesTheCaptureGetsTheMovesQueuedBehindIt)
 {
     // A quick drag reaches the program in one batch; the press takes the capture while it is
-    // handled, and the moves and the release behind it must already follow that capture.
+    // handled, and the moves and the release behind it must already follow that capture. The
+    // moves between the press and the release wait as one, at the newest position.
     test::CurrentHook() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT* result) {
         if (m == WM_LBUTTONDOWN) {
             SetCapture(w);
@@ -114,13 +115,17 @@ TEST_F(InputTest, APressThatTakesTheCaptureGetsTheMovesQueuedBehindIt)
     headless::MovePointer(400, 60);  // off every window
     headless::Release();
     test::Pump();
-    std::vector<UINT> seen;
-    for (UINT m : Messages(dbl)) {
-        if (m != WM_CAPTURECHANGED) {
-            seen.push_back(m);
+    std::vector<test::Logged> seen;
+    for (const test::Logged& l : test::Log()) {
+        if (l.window == dbl && l.message != WM_CAPTURECHANGED) {
+            seen.push_back(l);
         }
     }
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(GET_X_LPARAM(seen[1].lParam), 400);
+    EXPECT_EQ(seen[2].message, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_TRUE(Messages(plain).empty());
     EXPECT_EQ(GetCapture(), nullptr);
 }

@@ -2,6 +2,8 @@
 // the range and the layout that settles, and the tracking loop's messages on the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_window.h"
 
 namespace {
@@ -264,6 +266,71 @@ TEST_F(QueuedDragTest, AReleaseOffEveryWindowStillEndsTheDrag)
     test::Pump();
     EXPECT_EQ(scrolls.size(), ended);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Pointer moves come faster than the window paints: each batch of moves arrives while the
+// window handles the scroll of the one before, as a display delivers a fast drag.
+TEST_F(QueuedDragTest, ABurstOfMovesDuringAThumbDragLetsThePaintsThroughAndTheLastPositionWins)
+{
+    constexpr int BATCHES = 100, PER_BATCH = 100;
+    int pushed = 0;
+    std::vector<UINT> seen;  // WM_VSCROLL codes as WM_USER + code, and WM_PAINT of the view
+    // Batch k wanders around and ends k pixels below where the thumb was grabbed.
+    auto pushBatch = [&] {
+        int k = pushed / PER_BATCH + 1;
+        for (int i = 0; i < PER_BATCH; i++, pushed++) {
+            int last = i == PER_BATCH - 1;
+            headless::MovePointer(x + (last ? 0 : i % 3 - 1), y + k + (last ? 0 : (i * 37) % 61 - 30));
+        }
+        if (pushed == BATCHES * PER_BATCH) {
+            headless::Release();
+        }
+    };
+    test::CurrentHook() = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT* result) {
+        if (w == view && m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(w, &ps);
+            EndPaint(w, &ps);
+            seen.push_back(WM_PAINT);
+        } else if (m == WM_VSCROLL) {
+            seen.push_back(WM_USER + LOWORD(wp));
+            scrolls.emplace_back(LOWORD(wp), HIWORD(wp));
+            if (LOWORD(wp) == SB_THUMBTRACK) {
+                InvalidateRect(view, nullptr, FALSE);
+                if (pushed < BATCHES * PER_BATCH) {
+                    pushBatch();
+                }
+            }
+        } else {
+            return false;
+        }
+        *result = 0;
+        return true;
+    };
+    headless::MovePointer(x, y);
+    headless::Press();
+    pushBatch();
+    test::Pump();
+
+    int tracks = 0, unpainted = 0;
+    for (size_t i = 0; i < seen.size(); i++) {
+        if (seen[i] != WM_USER + SB_THUMBTRACK) {
+            continue;
+        }
+        tracks++;
+        auto next = std::find(seen.begin() + i + 1, seen.end(), (UINT)(WM_USER + SB_THUMBTRACK));
+        if (next != seen.end() && std::find(seen.begin() + i + 1, next, (UINT)WM_PAINT) == next) {
+            unpainted++;
+        }
+    }
+    EXPECT_EQ(unpainted, 0) << "scrolls followed by another without a paint between them";
+    // One scroll per batch: the moves of a batch wait as one, at the newest position.
+    EXPECT_EQ(tracks, BATCHES);
+    ASSERT_GE(scrolls.size(), 3u);
+    // The thumb's track is 150 - 2 * 17 - 8 = 108 pixels for positions 0 ... 6405 - 149.
+    const int last = (BATCHES * 6256 + 54) / 108;
+    EXPECT_EQ(scrolls[scrolls.size() - 3], std::make_pair((int)SB_THUMBTRACK, last));
+    EXPECT_EQ(scrolls[scrolls.size() - 2], std::make_pair((int)SB_THUMBPOSITION, last));
 }
 
 // The tracking loop runs as a modal loop on the program thread; the test drives it with the
