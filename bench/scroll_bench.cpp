@@ -8,7 +8,9 @@
 // and by turns with the program's rounds the same presses timed on a bare SDL2 window of the
 // screen's size that only hands its whole surface to the server again at each press, and on
 // one that paints it over in one colour first: what any program that repaints its whole view
-// at a step cannot go below on this machine.
+// at a step cannot go below on this machine. A program that scrolls by moving what it has drawn
+// and paints only the strip that comes into view is held to the first of them (bound 1), and
+// its CPU time per step, all threads, to the second's (bound 1).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -44,6 +46,8 @@ constexpr int HEIGHT = 1080;
 constexpr int ROUNDS = 9;
 constexpr int STEPS = 100;
 constexpr double STEP_BOUND = 4.0;
+constexpr double MOVED_STEP_BOUND = 1.0;  // against the bare window that only presents again
+constexpr double STEP_CPU_BOUND = 1.0;    // against the bare window that paints over first
 constexpr int STEP_TIMEOUT_MS = 2000;
 
 double Median(std::vector<double> values)
@@ -159,6 +163,23 @@ long CpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// CPU time all threads of a process have used so far, in nanoseconds, from the scheduler's
+// own accounts, which are exact where the clock-tick counts are too coarse for a step.
+long long CpuNs(pid_t pid)
+{
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long running = 0;
+        if (schedstat >> running) {
+            total += running;
+        }
+    }
+    return total;
+}
+
 // A rectangle of window pixels: [left, right) by [top, bottom).
 struct Box {
     int left, top, right, bottom;
@@ -251,6 +272,7 @@ struct Subject {
     int backX = -1, backY = -1;          // where a press undoes a step, or -1 for a window without
     std::unique_ptr<DamageWatch> watch;  // on the benchmark's own connection
     std::vector<double> roundMedians;
+    std::vector<double> roundCpu;  // CPU time of all threads per step, microseconds
     int lost = 0;
 };
 
@@ -302,6 +324,7 @@ void Round(Display* display, Subject& subject, int round)
     // Time for the exposure of the raised window to be drawn, and for the machine to settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> steps;
+    const long long cpuBefore = CpuNs(subject.pid);
     for (int step = 0; step < STEPS; step++) {
         subject.watch->Reset();
         double start = e2e::NowMs();
@@ -317,6 +340,9 @@ void Round(Display* display, Subject& subject, int round)
     }
     if (!steps.empty()) {
         subject.roundMedians.push_back(Median(steps));
+        // What a step does after its pixels have reached the screen counts too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        subject.roundCpu.push_back(double(CpuNs(subject.pid) - cpuBefore) / 1000.0 / double(steps.size()));
     }
     if (subject.backX >= 0) {
         // Back to the top for the next round: the map opens there.
@@ -421,6 +447,26 @@ int main(int argc, char** argv)
             "the same press on a bare window of the screen's size %s: %.0f us = %.2f x memcpy, %d "
             "steps lost\n",
             floor->name, us, us / copy, floor->lost);
+    }
+    // A step that moves what is drawn and paints only the strip that comes into view is held to
+    // what it takes a window only to hand its whole surface to the server again, and its CPU
+    // time, all threads, to what it takes one to paint its surface over and hand it on.
+    if (!barePresent.roundMedians.empty()) {
+        const double floor = Median(barePresent.roundMedians);
+        const double moved = step / floor;
+        std::printf("ratio arrow_step / bare_present_step = %.2f (bound %.2f) %s\n", moved, MOVED_STEP_BOUND,
+                    moved <= MOVED_STEP_BOUND ? "ok" : "TOO SLOW");
+        failures += moved <= MOVED_STEP_BOUND ? 0 : 1;
+    }
+    if (!zanso.roundCpu.empty() && !bareFill.roundCpu.empty() && !barePresent.roundCpu.empty()) {
+        const double cpu = Median(zanso.roundCpu), fillCpu = Median(bareFill.roundCpu);
+        std::printf(
+            "CPU per step, all threads: %.0f us; bare window that presents again %.0f us, that paints "
+            "over and presents %.0f us\n",
+            cpu, Median(barePresent.roundCpu), fillCpu);
+        std::printf("ratio step_cpu / bare_fill_step_cpu = %.2f (bound %.2f) %s\n", cpu / fillCpu,
+                    STEP_CPU_BOUND, cpu <= fillCpu * STEP_CPU_BOUND ? "ok" : "TOO MUCH CPU");
+        failures += cpu <= fillCpu * STEP_CPU_BOUND ? 0 : 1;
     }
 
     // Idle with the map open: not one tick of CPU time in ten seconds.
