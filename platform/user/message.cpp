@@ -189,8 +189,16 @@ bool MoveLetsPaintFirst(MSG* out, HWND filter, UINT min, UINT max, bool remove)
 {
     auto& messages = Q().messages;
     auto first = std::find_if(messages.begin(), messages.end(), [](const Queued& q) { return q.input; });
-    if (first == messages.end() || !first->pending || first->pointer.clientMessage != WM_MOUSEMOVE ||
-        first->paintedBefore || !InRange(WM_PAINT, min, max)) {
+    if (first == messages.end() || !first->pending || first->pointer.clientMessage != WM_MOUSEMOVE) {
+        return false;
+    }
+    if (first->paintedBefore) {
+        // The queue will not run idle while the moves keep coming: what the paint drew is
+        // shown before the move is handled.
+        PresentFrames();
+        return false;
+    }
+    if (!InRange(WM_PAINT, min, max)) {
         return false;
     }
     HWND w = NextWindowToPaint(filter);

@@ -273,6 +273,8 @@ TEST_F(QueuedDragTest, AReleaseOffEveryWindowStillEndsTheDrag)
 TEST_F(QueuedDragTest, ABurstOfMovesDuringAThumbDragLetsThePaintsThroughAndTheLastPositionWins)
 {
     constexpr int BATCHES = 100, PER_BATCH = 100;
+    const backend::SurfaceId surface = headless::FindSurface("Bars");
+    std::vector<int> presents;  // frames presented when each scroll arrives
     int pushed = 0;
     std::vector<UINT> seen;  // WM_VSCROLL codes as WM_USER + code, and WM_PAINT of the view
     // Batch k wanders around and ends k pixels below where the thumb was grabbed.
@@ -296,6 +298,7 @@ TEST_F(QueuedDragTest, ABurstOfMovesDuringAThumbDragLetsThePaintsThroughAndTheLa
             seen.push_back(WM_USER + LOWORD(wp));
             scrolls.emplace_back(LOWORD(wp), HIWORD(wp));
             if (LOWORD(wp) == SB_THUMBTRACK) {
+                presents.push_back(headless::PresentCount(surface));
                 InvalidateRect(view, nullptr, FALSE);
                 if (pushed < BATCHES * PER_BATCH) {
                     pushBatch();
@@ -324,6 +327,12 @@ TEST_F(QueuedDragTest, ABurstOfMovesDuringAThumbDragLetsThePaintsThroughAndTheLa
         }
     }
     EXPECT_EQ(unpainted, 0) << "scrolls followed by another without a paint between them";
+    // And what was painted reached the display before the next scroll was handled.
+    int unshown = 0;
+    for (size_t i = 1; i < presents.size(); i++) {
+        unshown += presents[i] > presents[i - 1] ? 0 : 1;
+    }
+    EXPECT_EQ(unshown, 0);
     // One scroll per batch: the moves of a batch wait as one, at the newest position.
     EXPECT_EQ(tracks, BATCHES);
     ASSERT_GE(scrolls.size(), 3u);
