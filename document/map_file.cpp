@@ -1,4 +1,4 @@
-// Reading and writing map files. The loader checks the whole header before it touches any
+// Reading and writing map files. The loader reads the whole file before it touches any
 // state, and the saver never overwrites the previous file until the new one is complete,
 // unless the folder takes no new file (see SaveMapFile in map_file.h).
 #include "document/map_file.h"
@@ -52,32 +52,36 @@ bool WriteExactly(HANDLE file, const void* buffer, DWORD size)
     return WriteFile(file, buffer, size, &written, nullptr) && written == size;
 }
 
-// Reads the rows of a map whose header has been accepted. A file that ends early leaves
-// the remaining cells empty, as they were cleared; only a failing read is an error. The body
-// comes in with as few reads as the file allows, since a read for each row made the system
-// calls most of a large map's loading time.
-bool ReadRows(HANDLE file)
+// Reads the cells of a map of the given size whose header has been accepted into `body`,
+// row after row without the grid's stride. A file that ends early gives fewer bytes, which
+// `have` tells; only a failing read is an error. The body comes in with as few reads as the
+// file allows, since a read for each row made the system calls most of a large map's
+// loading time.
+bool ReadBody(HANDLE file, int width, int height, ChipNumber* body, DWORD* have)
 {
-    static ChipNumber body[MAP_MAX_SIDE * MAP_MAX_SIDE];
-    const DWORD size = static_cast<DWORD>(MapWidth) * static_cast<DWORD>(MapHeight);
-    DWORD have = 0;
-    bool failed = false;
-    while (have < size) {
+    const DWORD size = static_cast<DWORD>(width) * static_cast<DWORD>(height);
+    *have = 0;
+    while (*have < size) {
         DWORD read = 0;
-        if (!ReadFile(file, body + have, size - have, &read, nullptr)) {
-            failed = true;
-            break;
+        if (!ReadFile(file, body + *have, size - *have, &read, nullptr)) {
+            return false;
         }
         if (read == 0) {
             break;
         }
-        have += read;
+        *have += read;
     }
+    return true;
+}
+
+// Puts a body read by ReadBody into the grid's rows; the cells the file did not reach stay
+// as ClearMap left them, empty.
+void StoreBody(const ChipNumber* body, DWORD have)
+{
     for (int row = 0; row < MapHeight && static_cast<DWORD>(row * MapWidth) < have; row++) {
         const DWORD at = static_cast<DWORD>(row * MapWidth);
         memcpy(MapGrid + row * MAP_MAX_SIDE, body + at, std::min<DWORD>(MapWidth, have - at));
     }
-    return !failed;
 }
 
 // Writes the whole map in the file format: header, then each row straight from the grid.
@@ -278,19 +282,28 @@ bool LoadMapFile()
         LastMapLoadProblem = MAP_SIZE_OUT_OF_RANGE;
         return false;
     }
+    // The body is read whole before the map changes, so a read that fails part way leaves
+    // nothing half loaded for a later save to write over the file.
+    static ChipNumber body[MAP_MAX_SIDE * MAP_MAX_SIDE];
+    DWORD have = 0;
+    bool complete = ReadBody(file, width, height, body, &have);
+    CloseHandle(file);
+    if (!complete) {
+        LastMapLoadProblem = MAP_READ_FAILED;
+        return false;
+    }
     MapWidth = width;
     MapHeight = height;
     ClearMap();
     ClearSelection();
-    bool complete = ReadRows(file);
-    CloseHandle(file);
-    LastMapLoadProblem = complete ? MAP_LOADED : MAP_READ_FAILED;
+    StoreBody(body, have);
+    LastMapLoadProblem = MAP_LOADED;
     if (ViewWindow != nullptr) {
         SetViewExtent(ViewWindow, MapWidth * CELL_PITCH + 2 * VIEW_MARGIN,
                       MapHeight * CELL_PITCH + 2 * VIEW_MARGIN);
         RepaintView();
     }
-    return complete;
+    return true;
 }
 
 bool SaveMapFile()

@@ -221,6 +221,31 @@ TEST_F(MapFileTest, RefusedFilesChangeNothing)
     EXPECT_STREQ(CurrentPath, Path("missing.map").c_str());
 }
 
+// A read that fails anywhere in the cells refuses the whole file: nothing of it reaches the
+// map, so a later save cannot write a mixture of two maps over it.
+TEST_F(MapFileTest, AReadFailingInsideTheCellsChangesNothing)
+{
+    support::PutFile(Path("in.map"), MapBytes(30, 20));
+    Use(Path("in.map"));
+    MapWidth = 20;
+    MapHeight = 12;
+    PaintSample();
+    SetCell(1, 1, 4, false);
+    SelectionMask[3] = 1;
+    for (long long budget : {14LL, 15LL, 14LL + 30 * 7 + 11, 14LL + 30 * 20 - 1}) {
+        SCOPED_TRACE(budget);
+        KernelFailReadsAfter(budget);
+        Snapshot before;
+        EXPECT_FALSE(LoadMapFile());
+        EXPECT_EQ(LastMapLoadProblem, MAP_READ_FAILED);
+        EXPECT_TRUE(Snapshot() == before);
+    }
+    KernelFailReadsAfter(-1);
+    ASSERT_TRUE(LoadMapFile());
+    EXPECT_EQ(MapWidth, 30);
+    EXPECT_EQ(Cell(29, 19), (29 + 19) % 45 + 1);
+}
+
 TEST_F(MapFileTest, CaptionNamesTheFileAfterItsLastSeparator)
 {
     struct Case {
