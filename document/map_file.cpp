@@ -102,11 +102,22 @@ bool WriteMap(HANDLE file)
     return true;
 }
 
+// Closes a file after a step on it failed, keeping that step's error for the caller.
+bool CloseAfterFailure(HANDLE file)
+{
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return false;
+}
+
 // Writes the map into an open file and makes it durable; the file is closed either way.
 bool WriteAndClose(HANDLE file)
 {
-    bool written = WriteMap(file) && FlushFileBuffers(file);
-    return CloseHandle(file) && written;
+    if (!WriteMap(file) || !FlushFileBuffers(file)) {
+        return CloseAfterFailure(file);
+    }
+    return CloseHandle(file);
 }
 
 DWORD MapFileSize()
@@ -141,12 +152,14 @@ bool ResolveSaveTarget(DWORD attributes, char* target, bool* exists, bool* place
         return true;
     }
     DWORD length = GetFinalPathNameByHandleA(probe, target, SAVE_PATH_SIZE, FILE_NAME_NORMALIZED);
+    DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
     CloseHandle(probe);
     *exists = true;
     if (length == 0 || length >= SAVE_PATH_SIZE) {
         if (*placed) {
             DeleteFileA(CurrentPath);
         }
+        SetLastError(error);
         return false;
     }
     return true;
@@ -223,12 +236,11 @@ bool SaveInPlace(const char* target)
     }
     FILE_ALLOCATION_INFO room = {};
     room.AllocationSize.QuadPart = MapFileSize();
-    if (!SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room))) {
-        CloseHandle(file);
-        return false;
+    if (!SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room)) || !WriteMap(file) ||
+        !SetEndOfFile(file) || !FlushFileBuffers(file)) {
+        return CloseAfterFailure(file);
     }
-    bool written = WriteMap(file) && SetEndOfFile(file) && FlushFileBuffers(file);
-    return CloseHandle(file) && written;
+    return CloseHandle(file);
 }
 
 }  // namespace
@@ -312,6 +324,8 @@ bool SaveMapFile()
     DWORD attributes = GetFileAttributesA(CurrentPath);
     if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_REPARSE_POINT &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        // As creating the file over either would have been refused.
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     char target[SAVE_PATH_SIZE];
@@ -320,12 +334,21 @@ bool SaveMapFile()
     if (!ResolveSaveTarget(attributes, target, &exists, &placed)) {
         return false;
     }
-    // Whatever goes wrong from here, a target that this save made through a link goes again.
+    // Whatever goes wrong from here, a target that this save made through a link goes again,
+    // and the caller learns the error of the step that failed, not of the clean-up.
     auto fail = [&]() {
+        DWORD error = GetLastError();
         if (placed) {
             DeleteFileA(target);
         }
+        SetLastError(error);
         return false;
+    };
+    auto removeAndFail = [&](const char* name) {
+        DWORD error = GetLastError();
+        DeleteFileA(name);
+        SetLastError(error);
+        return fail();
     };
     RemoveLeftovers(target);
     char newFile[SAVE_PATH_SIZE];
@@ -334,16 +357,14 @@ bool SaveMapFile()
         return (exists && GetLastError() == ERROR_ACCESS_DENIED && SaveInPlace(target)) || fail();
     }
     if (!WriteAndClose(file)) {
-        DeleteFileA(newFile);
-        return fail();
+        return removeAndFail(newFile);
     }
     // ReplaceFileA keeps the target's permission bits; a new name simply takes the file.
     BOOL replaced = exists
                         ? ReplaceFileA(target, newFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
                         : MoveFileExA(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced) {
-        DeleteFileA(newFile);
-        return fail();
+        return removeAndFail(newFile);
     }
     return true;
 }

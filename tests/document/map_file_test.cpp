@@ -281,6 +281,7 @@ TEST_F(MapFileTest, FailedWriteLeavesThePreviousFileIntact)
         SCOPED_TRACE(budget);
         KernelFailWritesAfter(budget);
         EXPECT_FALSE(SaveMapFile());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
         KernelFailWritesAfter(-1);
         EXPECT_EQ(support::GetFile(Path("keep.map")), old);
         EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
@@ -297,10 +298,21 @@ TEST_F(MapFileTest, SaveRefusesReadOnlyTargetsFoldersAndMissingFolders)
     support::PutFile(Path("ro.map"), "old");
     ASSERT_EQ(chmod(Path("ro.map").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(Path("dir.map").c_str(), 0755), 0);
-    for (std::string path : {Path("ro.map"), Path("dir.map"), Path("none/x.map")}) {
-        SCOPED_TRACE(path);
-        Use(path);
+    // Each refusal says why, as the call that was refused would have.
+    struct Case {
+        std::string path;
+        DWORD error;
+    } cases[] = {
+        {Path("ro.map"), ERROR_ACCESS_DENIED},
+        {Path("dir.map"), ERROR_ACCESS_DENIED},
+        {Path("none/x.map"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Use(c.path);
+        SetLastError(ERROR_SUCCESS);
         EXPECT_FALSE(SaveMapFile());
+        EXPECT_EQ(GetLastError(), c.error);
     }
     EXPECT_EQ(support::GetFile(Path("ro.map")), "old");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dir.map", "ro.map"}));
@@ -352,6 +364,7 @@ TEST_F(MapFileTest, SaveOnAFullFileSystemLeavesThePreviousFileIntact)
     MapWidth = MapHeight = 400;
     PaintSample();
     EXPECT_FALSE(SaveMapFile());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_EQ(support::GetFile(Path("keep.map")), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
     MapWidth = MapHeight = 100;
