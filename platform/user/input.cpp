@@ -559,6 +559,11 @@ int LastKeyDownRead()
     return S().lastKeyDown;
 }
 
+void ForgetLastKeyDown()
+{
+    S().lastKeyDown = 0;
+}
+
 void ActivateWindow(HWND topLevel)
 {
     InputState& s = S();
