@@ -55,6 +55,8 @@ struct Event {
         DropFiles,     // x, y, files: UTF-8 paths dropped on the surface
         Wakeup,        // one of the extra file descriptors is readable (surface is 0)
         PointerLeave,  // the pointer has left the surface
+        Minimized,     // the user or the system has minimised the surface
+        Restored,      // a minimised surface is shown again, at the size it had
     };
     Type type = None;
     SurfaceId surface = 0;

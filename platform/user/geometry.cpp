@@ -67,6 +67,10 @@ int Height(const Window* w)
 
 RECT ClientInWindow(const Window* w)
 {
+    // A minimised window keeps its place and size for its return, but has no client area.
+    if (IsTopLevel(w) && (w->style & WS_MINIMIZE)) {
+        return RECT{0, 0, 0, 0};
+    }
     Insets in = NonClientInsets(w);
     RECT r;
     r.left = std::min(in.left, Width(w));
@@ -296,6 +300,23 @@ void NonClientChanged(HWND handle, const RECT& oldClient)
         InvalidateWindow(handle, nullptr, true, true);
         NotifyClientSize(handle);
     }
+}
+
+void SetMinimized(HWND handle, bool minimized)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || !IsTopLevel(w) || ((w->style & WS_MINIMIZE) != 0) == minimized) {
+        return;
+    }
+    if (minimized) {
+        w->style |= WS_MINIMIZE;
+    } else {
+        w->style &= ~WS_MINIMIZE;
+        // The layout changed while the window was minimised: all of it is painted again.
+        InvalidateFrame(handle);
+        InvalidateWindow(handle, nullptr, true, true);
+    }
+    NotifyClientSize(handle);
 }
 
 }  // namespace user

@@ -448,6 +448,12 @@ void HandleBackendEvent(const backend::Event& e)
             SurfaceResized(top, e.width, e.height);
         }
         break;
+    case backend::Event::Minimized:
+    case backend::Event::Restored:
+        if (top != nullptr) {
+            SetMinimized(top->handle, e.type == backend::Event::Minimized);
+        }
+        break;
     case backend::Event::Moved:
         if (top != nullptr) {
             HWND handle = top->handle;

@@ -148,6 +148,9 @@ void DrawNonClient(HWND handle);
 void NotifyClientSize(HWND handle);
 // Called after the scroll bars or the menu bar changed which space they take.
 void NonClientChanged(HWND handle, const RECT& oldClient);
+// Minimises a top-level window or shows it again, as its surface was: a minimised window has
+// an empty client area, and a restored one the client area it had, each told by WM_SIZE.
+void SetMinimized(HWND handle, bool minimized);
 
 // Windows being destroyed or already destroyed are no longer valid targets.
 void ForgetWindowInInput(HWND handle);

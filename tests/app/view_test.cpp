@@ -217,6 +217,51 @@ TEST(MainWindow, AWindowResizedWhileShownPresentsThePixelsOfAFullRepaint)
     }
 }
 
+// Minimised, the window reports an empty client area and the view gets no room; restored,
+// everything is where it was and shows what it showed.
+TEST_F(LargeMapView, MinimisingEmptiesTheLayoutAndRestoringBringsItBack)
+{
+    ClickBar(width_ - SCROLL_BAR - 4);                             // a page to the right
+    ClickView(width_ + SCROLL_BAR / 2, height_ - SCROLL_BAR / 2);  // a step down
+    const int scrollX = ScrollX, scrollY = ScrollY;
+    ASSERT_EQ(scrollX, width_);
+    ASSERT_EQ(scrollY, 1);
+    headless::SurfaceInfo surface;
+    ASSERT_TRUE(headless::GetSurface(MainSurface(), &surface));
+    auto pixels = [&] {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < surface.height; y++) {
+            for (int x = 0; x < surface.width; x++) {
+                all.push_back(headless::Pixel(surface.id, x, y));
+            }
+        }
+        return all;
+    };
+    std::vector<uint32_t> before = pixels();
+    RECT viewBefore;
+    GetWindowRect(ViewWindow, &viewBefore);
+    const int viewWidth = ViewWidth, viewHeight = ViewHeight;
+
+    headless::MinimizeSurface(surface.id);
+    EXPECT_NE(GetWindowLongA(MainWindow, GWL_STYLE) & WS_MINIMIZE, 0);
+    RECT client, view;
+    GetClientRect(MainWindow, &client);
+    EXPECT_TRUE(IsRectEmpty(&client));
+    GetWindowRect(ViewWindow, &view);
+    EXPECT_EQ(view.right - view.left, 0);
+    EXPECT_EQ(view.bottom - view.top, 0);
+
+    headless::RestoreSurface(surface.id);
+    EXPECT_EQ(GetWindowLongA(MainWindow, GWL_STYLE) & WS_MINIMIZE, 0);
+    GetWindowRect(ViewWindow, &view);
+    EXPECT_TRUE(EqualRect(&view, &viewBefore));
+    EXPECT_EQ(ViewWidth, viewWidth);
+    EXPECT_EQ(ViewHeight, viewHeight);
+    EXPECT_EQ(ScrollX, scrollX);
+    EXPECT_EQ(ScrollY, scrollY);
+    EXPECT_TRUE(pixels() == before);
+}
+
 TEST(MainWindow, ClosingEndsTheProgramWithExitCodeZero)
 {
     headless::Start({});

@@ -69,6 +69,9 @@ void DropFiles(backend::SurfaceId surface, int x, int y, const std::vector<std::
 // program is told through a Resize event.
 void ResizeSurface(backend::SurfaceId surface, int width, int height);
 void RequestClose(backend::SurfaceId surface);
+// Minimises a surface as its minimise box would, and shows it again, each through its event.
+void MinimizeSurface(backend::SurfaceId surface);
+void RestoreSurface(backend::SurfaceId surface);
 // Takes the focus from every surface, as when the user turns to another program.
 void FocusElsewhere();
 // Moves the clock forward and lets the program handle what came due.

@@ -237,6 +237,18 @@ void RequestClose(backend::SurfaceId surface)
     RunUntilIdle();
 }
 
+void MinimizeSurface(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::Minimized, surface));
+    RunUntilIdle();
+}
+
+void RestoreSurface(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::Restored, surface));
+    RunUntilIdle();
+}
+
 void FocusElsewhere()
 {
     Instance().SetFocusSurface(0);

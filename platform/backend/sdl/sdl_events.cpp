@@ -180,6 +180,14 @@ void SdlBackend::TranslateWindowEvent(const SDL_Event& sdl)
     case SDL_WINDOWEVENT_CLOSE:
         e.type = Event::CloseRequest;
         break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        e.type = Event::Minimized;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        // SDL also says this when a maximised window is restored; the window manager then
+        // finds nothing minimised and ignores it.
+        e.type = Event::Restored;
+        break;
     case SDL_WINDOWEVENT_LEAVE:
         e.type = Event::PointerLeave;
         break;

@@ -675,6 +675,34 @@ TEST_F(SdlBackendTest, DroppedFilesAndCloseRequestsBecomeOneEventEach)
     EXPECT_EQ(WindowInfoField(sdl_.NativeWindow(id), "Map State"), "IsViewable");
 }
 
+// A window manager's minimise and restore reach SDL as window events, queued here as its X11
+// driver queues them; each becomes an event of its own for the surface.
+TEST_F(SdlBackendTest, MinimiseAndRestoreBecomeEventsOfTheirOwn)
+{
+    SurfaceId id = Open(SurfaceKind::Normal, 40, 40, 200, 150, "iconic");
+    Uint32 windowId = SdlWindowId("iconic");
+    ASSERT_NE(windowId, 0u);
+    Drain(100);
+    for (Uint8 change : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = change;
+        event.window.windowID = windowId;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    std::vector<Event> events;
+    for (Event& e : Drain(200)) {
+        if (e.type != Event::Expose && e.type != Event::FocusIn && e.type != Event::FocusOut) {
+            events.push_back(std::move(e));
+        }
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, Event::Minimized);
+    EXPECT_EQ(events[0].surface, id);
+    EXPECT_EQ(events[1].type, Event::Restored);
+    EXPECT_EQ(events[1].surface, id);
+}
+
 TEST_F(SdlBackendTest, CursorsAreMadeOncePerImage)
 {
     std::vector<uint32_t> cross(16 * 16, 0xFF000000);

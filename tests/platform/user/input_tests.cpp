@@ -234,6 +234,42 @@ TEST_F(InputTest, ShiftF10AsksForTheContextMenuAtThePressWhateverKeyIsReleasedFi
     DestroyMenu(bar);
 }
 
+// A minimised surface reaches its window as a size change to nothing, and its return as a
+// size change back to the client area it had; a restore of a window that is not minimised,
+// as after a maximised one, changes nothing.
+TEST_F(InputTest, MinimiseAndRestoreReachTheWindowAsSizeChanges)
+{
+    test::Watched().push_back(WM_SIZE);
+    RECT client;
+    GetClientRect(top, &client);
+    backend::SurfaceId surface = headless::FindSurface("Input");
+    ASSERT_NE(surface, 0u);
+    struct Step {
+        void (*act)(backend::SurfaceId);
+        std::vector<std::pair<WPARAM, LPARAM>> sizes;
+    } steps[] = {
+        {headless::MinimizeSurface, {{SIZE_MINIMIZED, 0}}},
+        {headless::MinimizeSurface, {}},
+        {headless::RestoreSurface, {{SIZE_RESTORED, MAKELPARAM(client.right, client.bottom)}}},
+        {headless::RestoreSurface, {}},
+    };
+    for (const Step& step : steps) {
+        test::Log().clear();
+        step.act(surface);
+        test::Pump();
+        std::vector<std::pair<WPARAM, LPARAM>> sizes;
+        for (const test::Logged& l : test::Log()) {
+            if (l.window == top && l.message == WM_SIZE) {
+                sizes.emplace_back(l.wParam, l.lParam);
+            }
+        }
+        EXPECT_EQ(sizes, step.sizes);
+    }
+    RECT now;
+    GetClientRect(top, &now);
+    EXPECT_TRUE(EqualRect(&now, &client));
+}
+
 TEST_F(InputTest, AltF4AndTheCloseBoxCloseTheTopLevelWindow)
 {
     SetFocus(plain);
