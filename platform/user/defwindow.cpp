@@ -162,8 +162,9 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         if (wParam == VK_F4 && (lParam & (1L << 29))) {
             SendMessageA(TopLevelOf(handle), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
-        // Shift+F10 asks for it at the press, so the order in which the two keys are let go
-        // does not matter; the press is used up, and F10's release selects no menu bar.
+        // Shift+F10 asks for the context menu at the press, so the order in which the two
+        // keys are let go does not matter; the press is used up, and F10's release selects no
+        // menu bar.
         if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && !(lParam & (1L << 30))) {
             ForgetLastKeyDown();
             SendContextMenu(handle, handle, -1);
