@@ -154,7 +154,7 @@ void PaintScene(benchmark::State& state, Scene scene)
         gdi::CreateSurfaceDC(surface, POINT{viewLeft, viewTop},
                              {RECT{viewLeft, viewTop, viewLeft + viewWidth, viewTop + viewHeight}});
     for (auto _ : state) {
-        PaintMap(windowDc, viewWidth, viewHeight);
+        PaintMap(windowDc, viewWidth, viewHeight, RECT{0, 0, viewWidth, viewHeight});
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -211,7 +211,7 @@ void PaintBestCase(benchmark::State& state)
     gdi::Surface surface{frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
     HDC windowDc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT}});
     for (auto _ : state) {
-        PaintMap(windowDc, FRAME_WIDTH, FRAME_HEIGHT);
+        PaintMap(windowDc, FRAME_WIDTH, FRAME_HEIGHT, RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT});
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
