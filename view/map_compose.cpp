@@ -20,6 +20,13 @@
 #include "view/map_render.h"
 #include "view/map_view.h"
 
+// ZANSO_PORTABLE_COMPOSE leaves the vector copy out, as for other processors, so that the
+// tests can try the portable one as well.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(ZANSO_PORTABLE_COMPOSE)
+#include <immintrin.h>
+#define ZANSO_COMPOSE_AVX 1
+#endif
+
 namespace {
 
 constexpr int TILE_PIXELS = CELL_PITCH * CELL_PITCH;
@@ -35,7 +42,11 @@ struct TileCache {
     bool made = false;
     // The chip bitmaps the tiles were drawn from; other handles mean other pictures.
     HBITMAP madeFrom[CHIP_COUNT] = {};
-    uint32_t pixels[PICTURES][OUTLINE_KINDS][TILE_PIXELS];
+    // Each tile is followed by one cache line of padding. Without it every tile would begin
+    // a multiple of 4096 bytes from the others' rows, and the same row of all of them would
+    // compete for a handful of the first-level cache's sets, falling out of it as a row of
+    // cells is copied.
+    alignas(64) uint32_t pixels[PICTURES][OUTLINE_KINDS][TILE_PIXELS + 16];
 };
 TileCache Tiles;
 
@@ -43,8 +54,9 @@ TileCache Tiles;
 // one column more, whose first column of pixels is the right line of the last column.
 const uint32_t* RowSources[MAP_MAX_SIDE + 1];
 uint32_t FirstLine[(MAP_MAX_SIDE + 1) * CELL_PITCH];
-BYTE OutlineOfRow[MAP_MAX_SIDE + 1];
-BYTE OutlineOfRowAbove[MAP_MAX_SIDE + 1];
+BYTE OutlineRows[2][MAP_MAX_SIDE + 1];
+BYTE* OutlinesOfRow = OutlineRows[0];
+BYTE* OutlinesOfRowAbove = OutlineRows[1];
 
 int PictureOf(ChipNumber value)
 {
@@ -141,22 +153,38 @@ bool MakeTiles()
     return made;
 }
 
-// The state that the layers draw from, with the outline each cell puts on its lines.
+// The state that the layers draw from, with the outline each cell puts on its lines: the
+// selection's outline by the mask byte, else the grid's over a non-empty cell. Looked up
+// without branches, since the selection follows no pattern a branch could learn.
 struct MapState {
-    int width, height;
-    bool select;
-    bool grid;
+    int width = 0, height = 0;
+    BYTE maskOutline[256] = {};
+    BYTE gridOutline = OUTLINE_OWN;
 
-    BYTE Of(int index) const
+    MapState(int mapWidth, int mapHeight, bool select, bool grid)
     {
-        const BYTE mask = SelectionMask[index];
-        if (select && (mask & BAND_MARK) != 0) {
-            return OUTLINE_CYAN;
+        // Without a cell there is no outline either: the whole view is black.
+        if (mapWidth > 0 && mapHeight > 0) {
+            width = mapWidth;
+            height = mapHeight;
         }
-        if (select && mask == 1) {
-            return OUTLINE_BLUE;
+        for (int mask = 0; mask < 256 && select; mask++) {
+            maskOutline[mask] = (mask & BAND_MARK) != 0 ? OUTLINE_CYAN
+                                : mask == 1             ? OUTLINE_BLUE
+                                                        : OUTLINE_OWN;
         }
-        return grid && MapGrid[index] != 0 ? OUTLINE_GRID : OUTLINE_OWN;
+        gridOutline = grid ? OUTLINE_GRID : OUTLINE_OWN;
+    }
+    // The outlines of the cells of a row in columns [from, to); cells outside the map have none.
+    void OutlinesOf(int row, int from, int to, BYTE* outlines) const
+    {
+        const int inMap = row >= 0 && row < height ? std::min(to, width) : from;
+        const int index = row * MAP_MAX_SIDE;
+        for (int column = from; column < inMap; column++) {
+            const BYTE grid = MapGrid[index + column] != 0 ? gridOutline : OUTLINE_OWN;
+            outlines[column] = std::max(maskOutline[SelectionMask[index + column]], grid);
+        }
+        std::fill(outlines + std::max(inMap, from), outlines + to, OUTLINE_OWN);
     }
 };
 
@@ -195,23 +223,25 @@ ColumnPlan PlanColumns(int left, int right, int mapWidth)
 
 // Finds the tiles of cell row `row` (MapHeight for the row after the last, whose first
 // pixel row is the map's bottom line) for the planned columns, and lays out that row's first
-// pixel row, where the corner pixels differ from the tiles' rows.
-void PrepareCellRow(int row, const ColumnPlan& plan, const MapState& map)
+// pixel row, where the corner pixels differ from the tiles' rows. `previous` is the row
+// prepared last (-1 for none), whose outlines serve again as those of the row above.
+void PrepareCellRow(int row, int previous, const ColumnPlan& plan, const MapState& map)
 {
-    const int from = std::max(plan.firstCell - 1, 0);
-    for (int column = from; column <= plan.lastCell; column++) {
-        const bool inMap = column < map.width;
-        const int index = row * MAP_MAX_SIDE + column;
-        OutlineOfRow[column] = inMap && row < map.height ? map.Of(index) : OUTLINE_OWN;
-        OutlineOfRowAbove[column] = inMap && row > 0 ? map.Of(index - MAP_MAX_SIDE) : OUTLINE_OWN;
+    const int from = std::max(plan.firstCell - 1, 0), to = plan.lastCell + 1;
+    if (previous >= 0 && previous == row - 1) {
+        std::swap(OutlinesOfRow, OutlinesOfRowAbove);
+    } else {
+        map.OutlinesOf(row - 1, from, to, OutlinesOfRowAbove);
     }
+    map.OutlinesOf(row, from, to, OutlinesOfRow);
+    const ChipNumber* values = MapGrid + row * MAP_MAX_SIDE;
+    const int inMap = row < map.height ? std::min(to, map.width) : plan.firstCell;
     uint32_t* line = FirstLine;
-    for (int column = plan.firstCell; column <= plan.lastCell; column++, line += CELL_PITCH) {
-        const bool inMap = column < map.width && row < map.height;
-        const int picture = inMap ? PictureOf(MapGrid[row * MAP_MAX_SIDE + column]) : 0;
-        const BYTE own = OutlineOfRow[column], above = OutlineOfRowAbove[column];
-        const BYTE beside = column > 0 ? OutlineOfRow[column - 1] : OUTLINE_OWN;
-        const BYTE aboveBeside = column > 0 ? OutlineOfRowAbove[column - 1] : OUTLINE_OWN;
+    for (int column = plan.firstCell; column < to; column++, line += CELL_PITCH) {
+        const int picture = column < inMap ? PictureOf(values[column]) : 0;
+        const BYTE own = OutlinesOfRow[column], above = OutlinesOfRowAbove[column];
+        const BYTE beside = column > 0 ? OutlinesOfRow[column - 1] : OUTLINE_OWN;
+        const BYTE aboveBeside = column > 0 ? OutlinesOfRowAbove[column - 1] : OUTLINE_OWN;
         const BYTE leftLine = std::max(own, beside);
         const BYTE topLine = std::max(own, above);
         const BYTE corner = std::max(std::max(leftLine, topLine), aboveBeside);
@@ -220,6 +250,27 @@ void PrepareCellRow(int row, const ColumnPlan& plan, const MapState& map)
         line[0] = Tiles.pixels[picture][corner][0];
     }
 }
+
+// Row `offset` / 16 of the tiles of count whole cells from sources on, side by side.
+void CopyCells(uint32_t* out, const uint32_t* const* sources, int count, int offset)
+{
+    for (int i = 0; i < count; i++, out += CELL_PITCH) {
+        std::memcpy(out, sources[i] + offset, CELL_PITCH * sizeof(uint32_t));
+    }
+}
+
+#ifdef ZANSO_COMPOSE_AVX
+// The same in two 32-byte moves a cell, half the stores of the portable copy.
+__attribute__((target("avx"))) void CopyCellsAvx(uint32_t* out, const uint32_t* const* sources, int count,
+                                                 int offset)
+{
+    for (int i = 0; i < count; i++, out += CELL_PITCH) {
+        const __m256i* from = reinterpret_cast<const __m256i*>(sources[i] + offset);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_loadu_si256(from + 1));
+    }
+}
+#endif
 
 // Pixel row `inCell` (1 to 15) of the prepared cell row, for the planned columns.
 void CopyTileRows(uint32_t* out, int inCell, const ColumnPlan& plan)
@@ -231,9 +282,18 @@ void CopyTileRows(uint32_t* out, int inCell, const ColumnPlan& plan)
     if (plan.lastCount == 0) {
         return;
     }
-    for (int column = plan.firstCell + 1; column < plan.lastCell; column++, out += CELL_PITCH) {
-        std::memcpy(out, RowSources[column] + offset, CELL_PITCH * sizeof(uint32_t));
+    const int whole = plan.lastCell - plan.firstCell - 1;
+#ifdef ZANSO_COMPOSE_AVX
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        CopyCellsAvx(out, RowSources + plan.firstCell + 1, whole, offset);
+    } else {
+        CopyCells(out, RowSources + plan.firstCell + 1, whole, offset);
     }
+#else
+    CopyCells(out, RowSources + plan.firstCell + 1, whole, offset);
+#endif
+    out += whole * CELL_PITCH;
     std::memcpy(out, RowSources[plan.lastCell] + offset, plan.lastCount * sizeof(uint32_t));
 }
 
@@ -247,12 +307,8 @@ bool ComposeMap(uint32_t* first, ptrdiff_t stride, const RECT& area, int scrollX
     if (!TilesAreCurrent() && !MakeTiles()) {
         return false;
     }
-    MapState map{std::clamp(MapWidth, 0, MAP_MAX_SIDE), std::clamp(MapHeight, 0, MAP_MAX_SIDE),
-                 EditMode == MODE_SELECT, ShowGrid != 0};
-    if (map.width == 0 || map.height == 0) {
-        // Without a cell there is no outline either: the whole view is black.
-        map.width = map.height = 0;
-    }
+    const MapState map(std::clamp(MapWidth, 0, MAP_MAX_SIDE), std::clamp(MapHeight, 0, MAP_MAX_SIDE),
+                       EditMode == MODE_SELECT, ShowGrid != 0);
     const int width = area.right - area.left;
     const ColumnPlan plan = PlanColumns(area.left + scrollX, area.right + scrollX, map.width);
     const int shown = plan.shownRight - plan.shownLeft;
@@ -269,7 +325,7 @@ bool ComposeMap(uint32_t* first, ptrdiff_t stride, const RECT& area, int scrollX
         const int row = (contentY - VIEW_MARGIN) / CELL_PITCH;
         const int inCell = (contentY - VIEW_MARGIN) % CELL_PITCH;
         if (row != prepared) {
-            PrepareCellRow(row, plan, map);
+            PrepareCellRow(row, prepared, plan, map);
             prepared = row;
         }
         std::fill_n(out, plan.blackBefore, 0u);
