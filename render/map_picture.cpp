@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -38,24 +39,21 @@ int ContentSize(int cells)
     return cells * CELL_PITCH + 2 * VIEW_MARGIN;
 }
 
-// Rows of the picture, top-down, in memory of their own.
+// Rows of the picture, top-down, in memory of their own. The memory is not cleared first:
+// the composer writes every pixel.
 struct PaintTarget {
-    std::vector<uint32_t> pixels;
+    std::unique_ptr<uint32_t[]> pixels;
 
     bool Make(int width, int height)
     {
-        try {
-            pixels.resize(static_cast<size_t>(width) * height);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
+        pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(width) * height]);
+        return pixels != nullptr;
     }
     // Composes the rows from top on of the map in use's content, as the view scrolled there
     // would show them.
     bool Paint(int top, int width, int height)
     {
-        return ComposeMap(pixels.data(), width, RECT{0, 0, width, height}, 0, top);
+        return ComposeMap(pixels.get(), width, RECT{0, 0, width, height}, 0, top);
     }
 };
 
@@ -161,7 +159,7 @@ bool TakePieces(std::vector<Piece>* blocks, Piece margins[3][3])
     if (!made) {
         return false;
     }
-    const uint32_t* pixels = strip.pixels.data();
+    const uint32_t* pixels = strip.pixels.get();
     blocks->resize(STRIP_CELLS);
     for (int v = 0; v < STRIP_CELLS; v++) {
         (*blocks)[v].Take(pixels, width, PieceStart(v), VIEW_MARGIN, CELL_PITCH, CELL_PITCH);
@@ -198,7 +196,7 @@ bool EncodeFullMap(std::vector<uint8_t>* png)
     for (int top = 0, band = 0; top < height; top += bandRows, band++) {
         const int slot = band % BAND_TARGETS;
         PaintTarget& target = targets[slot];
-        if (target.pixels.empty() && !target.Make(width, bandRows)) {
+        if (target.pixels == nullptr && !target.Make(width, bandRows)) {
             return false;
         }
         encoder.Wait(tickets[slot]);
@@ -206,7 +204,7 @@ bool EncodeFullMap(std::vector<uint8_t>* png)
         if (!target.Paint(top, width, rows)) {
             return false;
         }
-        tickets[slot] = encoder.Start(target.pixels.data(), rows, static_cast<size_t>(width));
+        tickets[slot] = encoder.Start(target.pixels.get(), rows, static_cast<size_t>(width));
     }
     return encoder.Finish(png);
 }
