@@ -21,7 +21,9 @@ if [ "${CI:-}" = "true" ]; then
   echo "== sanitizer build"
   "$top/scripts/build.sh" "$top/build-asan" -DZANSO_WERROR=ON -DZANSO_SANITIZE=ON \
     -DZANSO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  # Leaks are looked for as well; the suppressions name only what the system's libraries keep.
+  export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$top/scripts/lsan_suppressions.txt \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -LE display
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -L display --repeat until-pass:3
   echo "== fuzzing"

@@ -12,7 +12,9 @@ namespace gdi {
 
 // ---- Table -----------------------------------------------------------------------------------
 
-constinit ObjectTable objectTable;
+// Calls at exit still reach GDI objects (the stock objects among them) after the static
+// destructors have begun, so the table is never destroyed.
+constinit handles::Lasting<ObjectTable> objectTable;
 
 // ---- Colour patterns -------------------------------------------------------------------------
 

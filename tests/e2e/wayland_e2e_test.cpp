@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -393,9 +394,17 @@ protected:
             GTEST_SKIP() << "no weston to run on: " << why;
         }
         trace_ = runtime_.Path("trace");
-        ASSERT_TRUE(program_.Start({"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                                    "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace_,
-                                    ZANSO_BINARY}));
+        std::vector<std::string> args = {"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                                         "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace_};
+        // In the sanitizer build the graphics driver that SDL loads for a window on the
+        // compositor, and unloads again before the leak check, leaves allocations that the
+        // check can no longer name or tell apart; the program's own leaks are looked for on
+        // X11 and on the headless backend instead.
+        if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+            args.push_back("ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0");
+        }
+        args.push_back(ZANSO_BINARY);
+        ASSERT_TRUE(program_.Start(args));
         ASSERT_TRUE(WaitFor([&] { return Trace(); })) << "no trace written";
         ASSERT_EQ(lines_[0].detail, "wayland");
         main_ = Created(lines_, "normal");

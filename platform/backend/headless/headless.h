@@ -23,6 +23,13 @@ constexpr int SCREEN_HEIGHT = 1024;
 // out queued events and otherwise reports that the time ran out.
 backend::Backend* Install();
 
+// Gives this process a runtime directory of its own, removed at exit, even where it inherited
+// one from the process that started it, so that its program finds no other's window and no
+// other finds its own: for processes started side by side, such as a fuzzer's workers, each
+// with a program of its own. Called before the program starts; without it, a process keeps
+// the directory of the test that started it, so that a second start finds the test's program.
+void UseOwnRuntimeDir();
+
 // Starts WinMain with the argument vector {"zanso", args...} on the program thread and runs
 // it until it first waits with nothing to do (or returns).
 void Start(const std::vector<std::string>& args);

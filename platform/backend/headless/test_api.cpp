@@ -61,6 +61,14 @@ void UsePrivateRuntimeDir()
 
 }  // namespace
 
+void UseOwnRuntimeDir()
+{
+    if (PrivateRuntimeDir().empty()) {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    UsePrivateRuntimeDir();
+}
+
 backend::Backend* Install()
 {
     UsePrivateRuntimeDir();
