@@ -55,6 +55,7 @@ struct Event {
         DropFiles,     // x, y, files: UTF-8 paths dropped on the surface
         Wakeup,        // one of the extra file descriptors is readable (surface is 0)
         PointerLeave,  // the pointer has left the surface
+        Quit,          // the system asks the program to end (SIGTERM, SIGINT; surface is 0)
     };
     Type type = None;
     SurfaceId surface = 0;
