@@ -244,60 +244,68 @@ void Take(const std::string& className, ipc::Request request, int peer)
     s.waiting.push_back(WaitingRequest{className, std::move(request), peer});
 }
 
-void AcceptWaiting()
+struct CompleteRequest {
+    std::string className;
+    ipc::Request request;
+    int fd;
+};
+
+// Reads what a connection has sent so far. True when it is done with: its request complete
+// (added to `complete`), or the connection closed for saying nothing usable in time.
+bool ReadFrom(Connection& connection, DWORD now, std::vector<CompleteRequest>* complete)
+{
+    ipc::Request request;
+    ipc::Progress progress = ipc::ReadAvailable(&connection.in, &request);
+    bool late = static_cast<int32_t>(now - static_cast<DWORD>(connection.in.deadline)) >= 0;
+    if (progress == ipc::Progress::Waiting && !late) {
+        return false;
+    }
+    if (progress == ipc::Progress::Complete) {
+        complete->push_back(
+            CompleteRequest{std::move(connection.className), std::move(request), connection.in.fd});
+    } else {
+        close(connection.in.fd);  // the peer gets no answer
+    }
+    return true;
+}
+
+// Takes new connections and reads every connection in progress as far as it has come.
+void ReadIncoming()
 {
     Serving& s = Srv();
     DWORD now = Now();
+    std::vector<CompleteRequest> complete;
+    for (size_t i = 0; i < s.incoming.size();) {
+        if (ReadFrom(s.incoming[i], now, &complete)) {
+            s.incoming.erase(s.incoming.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+            i++;
+        }
+    }
     for (int listener : ipc::ListeningDescriptors()) {
         for (int n = 0; n < ACCEPTS_PER_ROUND; n++) {
-            int peer = ipc::AcceptPeer(listener);
-            if (peer < 0) {
+            Connection connection;
+            connection.in.fd = ipc::AcceptPeer(listener);
+            if (connection.in.fd < 0) {
                 break;
+            }
+            connection.in.deadline = static_cast<int64_t>(now) + REQUEST_DEADLINE_MS;
+            connection.className = ipc::ClassOfDescriptor(listener);
+            // Most peers have sent their request by the time they are accepted; only one that
+            // has not takes a place among the connections in progress.
+            if (ReadFrom(connection, now, &complete)) {
+                continue;
             }
             if (s.incoming.size() >= MAX_INCOMING) {
                 close(s.incoming.front().in.fd);
                 s.incoming.pop_front();
             }
-            Connection connection;
-            connection.in.fd = peer;
-            connection.in.deadline = static_cast<int64_t>(now) + REQUEST_DEADLINE_MS;
-            connection.className = ipc::ClassOfDescriptor(listener);
             s.incoming.push_back(std::move(connection));
         }
     }
-}
-
-// Reads what every incoming connection has sent so far and hands on the complete requests.
-void ReadIncoming()
-{
-    Serving& s = Srv();
-    DWORD now = Now();
-    struct Complete {
-        std::string className;
-        ipc::Request request;
-        int fd;
-    };
-    std::vector<Complete> complete;
-    for (size_t i = 0; i < s.incoming.size();) {
-        Connection& connection = s.incoming[i];
-        ipc::Request request;
-        ipc::Progress progress = ipc::ReadAvailable(&connection.in, &request);
-        bool late = static_cast<int32_t>(now - static_cast<DWORD>(connection.in.deadline)) >= 0;
-        if (progress == ipc::Progress::Waiting && !late) {
-            i++;
-            continue;
-        }
-        if (progress == ipc::Progress::Complete) {
-            complete.push_back(
-                Complete{std::move(connection.className), std::move(request), connection.in.fd});
-        } else {
-            close(connection.in.fd);  // the peer gets no answer: it said nothing usable in time
-        }
-        s.incoming.erase(s.incoming.begin() + static_cast<ptrdiff_t>(i));
-    }
     // Bringing a window to the front sends messages whose handlers may retrieve others, and
     // so come back here; the list is settled before that can happen.
-    for (Complete& c : complete) {
+    for (CompleteRequest& c : complete) {
         Take(c.className, std::move(c.request), c.fd);
     }
 }
@@ -318,8 +326,6 @@ void HandleWaiting()
         }
         s.peer = -1;
         s.busy = false;
-        // Whatever arrived while it was handled was answered already; the next waiting
-        // request has no peer left to hold either.
     }
 }
 
@@ -327,7 +333,6 @@ void HandleWaiting()
 
 void ServeOtherProcesses()
 {
-    AcceptWaiting();
     ReadIncoming();
     HandleWaiting();
 }
