@@ -52,10 +52,12 @@ struct SavedName {
     }
 };
 
+// A path whose terminating zero is not within limit is refused too: the bytes after the
+// limit belong to no one.
 bool CopyIntoCurrentPath(const char* path, size_t limit)
 {
     size_t length = strnlen(path, limit);
-    if (length >= sizeof(CurrentPath)) {
+    if (length >= limit || length >= sizeof(CurrentPath)) {
         return false;
     }
     memcpy(CurrentPath, path, length);
@@ -113,6 +115,8 @@ bool LoadMapFromPath(const char* path, size_t length, MissingFile missing)
         }
     }
     before.Restore();
+    // A load asked for by another process answers it before the box waits for the user.
+    ReplyMessage(0);
     MessageBoxA(MainWindow, LOAD_FAILED_TEXT, APP_CAPTION, MB_OK);
     return false;
 }

@@ -57,6 +57,7 @@ struct Event {
         PointerLeave,  // the pointer has left the surface
         Minimized,     // the user or the system has minimised the surface
         Restored,      // a minimised surface is shown again, at the size it had
+        Quit,          // the system asks the program to end (SIGTERM, SIGINT; surface is 0)
     };
     Type type = None;
     SurfaceId surface = 0;

@@ -468,6 +468,10 @@ void HandleBackendEvent(const backend::Event& e)
             PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         break;
+    case backend::Event::Quit:
+        // Asked from outside, the program ends as a closed main window ends it, asking nothing.
+        PostQuitMessage(0);
+        break;
     case backend::Event::Expose:
         if (top != nullptr) {
             top->frame.dirty.Union(RECT{0, 0, top->frame.width, top->frame.height});

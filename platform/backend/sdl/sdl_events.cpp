@@ -10,6 +10,7 @@
 #include "sdl_keymap.h"
 #include "sdl_native.h"
 #include "sdl_scale.h"
+#include "sdl_signals.h"
 
 namespace backend {
 
@@ -396,7 +397,15 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
         return false;
     }
     uint32_t start = SDL_GetTicks();
+    // The pipe of the quit signals is waited on beside the caller's descriptors.
+    std::vector<int> fds(extraFds);
+    fds.push_back(QuitSignalDescriptor());
     for (;;) {
+        if (TakeQuitSignal()) {
+            *event = Event{};
+            event->type = Event::Quit;
+            return true;
+        }
         // Not while the program only drains what is ready: it has events to handle first,
         // and the hold, a round trip to the server, can wait until it has drawn them.
         if (timeoutMs != 0) {
@@ -422,8 +431,11 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
         }
         bool displayReadable = false;
         bool wakeup = false;
-        if (wait != 0 || !extraFds.empty()) {
-            wakeup = PollDescriptors(extraFds, wait, &displayReadable);
+        wakeup = PollDescriptors(fds, wait, &displayReadable);
+        if (TakeQuitSignal()) {
+            *event = Event{};
+            event->type = Event::Quit;
+            return true;
         }
         // A descriptor that stays readable must not starve the display, nor the display it.
         if (wakeup && (pending_.empty() || !lastWasWakeup_)) {

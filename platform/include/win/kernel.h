@@ -33,6 +33,7 @@
 #define ERROR_INVALID_NAME 123L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BUSY 170L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_TIMEOUT 1460L
 #define ERROR_FILENAME_EXCED_RANGE 206L
@@ -119,6 +120,12 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS in
 // other link reports the attributes of the file it names.
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR filePath, DWORD filePathSize, DWORD flags);
+// The working folder joined with a relative name; an absolute name as it stands. Nothing is
+// looked up: links are not followed and ".." stays, since removing it by text alone would
+// name another file where the folder is reached through a link. Returns the length without
+// the terminating zero, or the size needed (zero included) when the buffer is too small, or
+// 0 with the last error set. *filePart, when asked for, points at the last component.
+DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 BOOL WINAPI MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 BOOL WINAPI ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName,
                          DWORD replaceFlags, LPVOID exclude, LPVOID reserved);
