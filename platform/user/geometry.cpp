@@ -450,6 +450,9 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
         w->style |= WS_DISABLED;
         WindowDisabled(handle);
     }
+    if ((w = GetWindow(handle)) != nullptr && w->surface != 0 && backend::Current() != nullptr) {
+        backend::Current()->EnableSurface(w->surface, enable != FALSE);
+    }
     SendMessageA(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }

@@ -337,6 +337,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         desc.width = Width(w);
         desc.height = Height(w);
         desc.title = w->text;
+        desc.resizable = (style & WS_THICKFRAME) != 0;
+        desc.list = strcasecmp(c->name.c_str(), COMBO_LIST_CLASS) == 0;
         w->surface = backend::Current()->CreateSurface(desc);
         ResizeFrame(w);
         ApplyClassIcon(w);
