@@ -20,7 +20,7 @@ Insets NonClientInsets(const Window* w)
 {
     Insets in;
     if (IsTopLevel(w) && w->menu != nullptr && !(w->style & WS_CHILD)) {
-        in.top += GetSystemMetrics(SM_CYMENU);
+        in.top += w->menuBarHeight;
     }
     int edge = 0;
     if (w->exStyle & WS_EX_CLIENTEDGE) {
@@ -338,6 +338,9 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
         }
     }
     w->rect = RECT{x, y, x + cx, y + cy};
+    if (sized) {
+        UpdateMenuBarHeight(w);
+    }
     if (IsTopLevel(w)) {
         if (sized) {
             ResizeFrame(w);

@@ -317,6 +317,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         }
     }
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    UpdateMenuBarHeight(w);
     HWND handle = reinterpret_cast<HWND>(Windows().Add(std::move(owned)));
     if (handle == nullptr) {
         return nullptr;
