@@ -440,7 +440,9 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
         // This SDL's Wayland driver makes the toplevel only when the window is shown, and
         // drops a parent named before; named now, the compositor keeps the window with its
         // owner and gives the owner the keyboard back when the window goes.
-        if (Surface* owner = Find(surface->owner)) {
+        Surface* owner = Find(surface->owner);
+        if (owner != nullptr && owner->window != nullptr &&
+            (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {
             SDL_SetWindowModalFor(surface->window, owner->window);
         }
     }
