@@ -343,6 +343,7 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     surface.y = desc.y;
     surface.popup = desc.kind == SurfaceKind::Popup;
     surface.dialog = desc.kind == SurfaceKind::Dialog;
+    surface.resizable = desc.resizable;
     surface.owner = owner != nullptr ? desc.owner : 0;
     byWindowId_[SDL_GetWindowID(window)] = id;
     const char* kindNames[] = {"normal", "dialog", "popup"};
@@ -419,6 +420,13 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     } else if (show && surface->popup) {
         NativeShowWithoutFocus(surface->window);
     } else if (show) {
+        Surface* owner = surface->dialog ? Find(surface->owner) : nullptr;
+        if (owner != nullptr && owner->window != nullptr &&
+            (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {
+            // An owner that was not on the screen when the dialog was made may be now.
+            NativeX11Describe(surface->window, NativeRole::Dialog, owner->window, owner->window,
+                              surface->resizable);
+        }
         SDL_ShowWindow(surface->window);
         if (surface->dialog) {
             // A dialog comes up with the keyboard, as it does on Windows; a window manager
@@ -439,7 +447,7 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     if (show && wayland_ && !surface->composed) {
         // This SDL's Wayland driver makes the toplevel only when the window is shown, and
         // drops a parent named before; named now, the compositor keeps the window with its
-        // owner and gives the owner the keyboard back when the window goes.
+        // owner.
         Surface* owner = Find(surface->owner);
         if (owner != nullptr && owner->window != nullptr &&
             (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {

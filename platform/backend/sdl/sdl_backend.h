@@ -65,6 +65,7 @@ private:
         int x = 0, y = 0;           // the position last requested or reported
         bool popup = false;         // a menu or drop-down list, which never takes the keyboard
         bool dialog = false;        // a dialog or message box, which takes it when shown
+        bool resizable = false;     // of a dialog: has a sizing frame
         bool disabled = false;      // takes no input: the dialogs it owns are modal
         SurfaceId owner = 0;        // the window a dialog or popup belongs to, or 0
         // The window surface's pixels last handed out by SurfaceMemory, or null.
