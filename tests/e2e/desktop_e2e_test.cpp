@@ -192,13 +192,18 @@ class WithoutAWindowManager : public e2e::ProgramTest {};
 TEST_F(WithoutAWindowManager, AClickOnTheMainWindowGivesItTheKeyboardBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}));
+    ASSERT_TRUE(session_.WaitFocus(window_, 3000));
+    session_.Key("ctrl+o");
+    e2e::WindowInfo dialog;
+    ASSERT_TRUE(session_.WaitWindow(OPEN_TITLE, 5000, &dialog));
+    session_.Key("Escape");
+    ASSERT_TRUE(session_.WaitFocus(window_, 3000));
     // The keyboard gone elsewhere, as after another program held it; the click lands in the
     // view beyond the map, where it changes nothing.
     session_.Unfocus();
     session_.Click(window_, window_.width - 8, window_.height - 8);
     ASSERT_TRUE(session_.WaitFocus(window_, 3000)) << "the click did not give the window the keyboard";
     session_.Key("ctrl+o");
-    e2e::WindowInfo dialog;
     EXPECT_TRUE(session_.WaitWindow(OPEN_TITLE, 5000, &dialog)) << "the keys did not reach the window";
     session_.Key("Escape");
 }
