@@ -28,7 +28,7 @@ LRESULT HitTest(HWND handle, LPARAM lParam)
     if (PtInRect(&client, p)) {
         return HTCLIENT;
     }
-    if (IsTopLevel(w) && w->menu != nullptr && p.y < GetSystemMetrics(SM_CYMENU)) {
+    if (IsTopLevel(w) && w->menu != nullptr && p.y < w->menuBarHeight) {
         return HTMENU;
     }
     RECT bar = ScrollBarRect(w, SB_VERT);

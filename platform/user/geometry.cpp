@@ -20,7 +20,7 @@ Insets NonClientInsets(const Window* w)
 {
     Insets in;
     if (IsTopLevel(w) && w->menu != nullptr && !(w->style & WS_CHILD)) {
-        in.top += GetSystemMetrics(SM_CYMENU);
+        in.top += w->menuBarHeight;
     }
     int edge = 0;
     if (w->exStyle & WS_EX_CLIENTEDGE) {
@@ -359,6 +359,9 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
         }
     }
     w->rect = RECT{x, y, x + cx, y + cy};
+    if (sized) {
+        UpdateMenuBarHeight(w);
+    }
     if (IsTopLevel(w)) {
         if (sized) {
             ResizeFrame(w);
@@ -470,6 +473,9 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
     } else {
         w->style |= WS_DISABLED;
         WindowDisabled(handle);
+    }
+    if ((w = GetWindow(handle)) != nullptr && w->surface != 0 && backend::Current() != nullptr) {
+        backend::Current()->EnableSurface(w->surface, enable != FALSE);
     }
     SendMessageA(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;

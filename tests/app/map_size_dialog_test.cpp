@@ -93,6 +93,11 @@ TEST_F(MapSizeDialog, OpensOverTheMainWindowWithBothListsFilledAndTheSizeSelecte
     EXPECT_EQ(box.y, main.y + MENU_BAR_HEIGHT);
     EXPECT_EQ(box.owner, main.id);
     EXPECT_EQ(box.title, "マップサイズの設定");
+    // The display is told that the owner takes no input, which makes the dialog modal, and
+    // that the dialog has no sizing frame.
+    EXPECT_FALSE(main.enabled);
+    EXPECT_FALSE(box.resizable);
+    EXPECT_TRUE(main.resizable);
     headless::SavePicture(DialogSurface(), testing::TempDir() + "map_size_dialog.png");
 }
 
@@ -232,6 +237,9 @@ TEST_F(MapSizeDialog, TheListOpensByPointerAndKeysAndEscapeClosesItUnchanged)
     ASSERT_TRUE(SendMessageA(WidthList, CB_GETDROPPEDSTATE, 0, 0));
     backend::SurfaceId popup = SurfaceOfKind(backend::SurfaceKind::Popup);
     ASSERT_NE(popup, 0u);
+    headless::SurfaceInfo dropped;
+    ASSERT_TRUE(headless::GetSurface(popup, &dropped));
+    EXPECT_TRUE(dropped.list) << "a drop-down list, not a menu";
     headless::SavePicture(popup, testing::TempDir() + "map_size_list.png");
     // Moving through the open list only highlights; Escape leaves the size as it was.
     headless::Key(VK_DOWN);
@@ -307,6 +315,9 @@ TEST_F(MapSizeDialog, TheMainWindowRefusesInputWhileTheDialogIsOpen)
     headless::Key(VK_RETURN);
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(IsWindowEnabled(MainWindow));
+    headless::SurfaceInfo main;
+    ASSERT_TRUE(headless::GetSurface(MainSurface(), &main));
+    EXPECT_TRUE(main.enabled);
     headless::RequestClose(MainSurface());
     EXPECT_TRUE(headless::Finished());
 }

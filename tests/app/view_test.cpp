@@ -190,6 +190,37 @@ TEST(MainWindow, AResizeLaysTheViewOutAgain)
     EXPECT_EQ(ViewWidth, 200 - 2 * VIEW_EDGE - SCROLL_BAR);
 }
 
+TEST(MainWindow, AWindowTooNarrowForTheMenuBarWrapsItAndTheLayoutFollows)
+{
+    headless::Start({});
+    auto clientTop = [] {
+        POINT origin = {0, 0};
+        ClientToScreen(MainWindow, &origin);
+        RECT outer;
+        GetWindowRect(MainWindow, &outer);
+        return static_cast<int>(origin.y - outer.top);
+    };
+    ASSERT_EQ(clientTop(), MENU_BAR_HEIGHT);
+    // "表示(V)" no longer fits beside the other two titles and takes a second row.
+    headless::ResizeSurface(MainSurface(), 170, 400);
+    EXPECT_EQ(clientTop(), 2 * MENU_BAR_HEIGHT);
+    RECT client, palette, view;
+    GetClientRect(MainWindow, &client);
+    EXPECT_EQ(client.bottom, 400 - 2 * MENU_BAR_HEIGHT);
+    GetWindowRect(PaletteWindow, &palette);
+    GetWindowRect(ViewWindow, &view);
+    POINT origin = {0, 0};
+    ClientToScreen(MainWindow, &origin);
+    EXPECT_EQ(palette.top, origin.y) << "the palette stays at the top of the client area";
+    EXPECT_EQ(view.top, palette.bottom);
+    EXPECT_EQ(view.bottom, origin.y + client.bottom) << "the view fills what is left";
+    // The second row is drawn as the bar, where the palette stood before.
+    EXPECT_EQ(headless::Pixel(MainSurface(), 160, MENU_BAR_HEIGHT + 2),
+              headless::Pixel(MainSurface(), 160, 2));
+    headless::ResizeSurface(MainSurface(), 345, 400);
+    EXPECT_EQ(clientTop(), MENU_BAR_HEIGHT);
+}
+
 // A window resized while shown, larger and smaller, presents what a full repaint of it at
 // that size presents: no part of the display's new memory is shown before it was composed.
 TEST(MainWindow, AWindowResizedWhileShownPresentsThePixelsOfAFullRepaint)

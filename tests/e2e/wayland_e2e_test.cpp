@@ -534,8 +534,9 @@ protected:
     }
 
     // This weston gives the keyboard to nobody when a window of the program's own (a dialog,
-    // a toplevel with the main window as parent) goes away, so the user clicks the
-    // main window again: on the empty end of its menu bar, where a click does nothing.
+    // a toplevel with the main window as parent) goes away, and offers no activation protocol
+    // through which the program could hand it back, so the user clicks the main window again:
+    // on the empty end of its menu bar, where a click does nothing.
     void Refocus()
     {
         Input().Move(window_.x + window_.width - 10, window_.y + 8);
@@ -584,6 +585,10 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
     Input().Key(KEY_LETTER_Z);
     unsigned dialog = AwaitShown("dialog");
     ASSERT_NE(dialog, 0u) << "the size dialog never opened";
+    // It comes up with the keyboard, kept with the main window as its parent.
+    EXPECT_TRUE(WaitFor([&] {
+        return Input().Run("focus") == std::vector<std::string>{"focus マップサイズの設定"};
+    })) << "the size dialog came up without the keyboard";
     ASSERT_NO_FATAL_FAILURE(CloseByEscape(dialog, "the size dialog"));
 
     // Over the map the edit mode's cursor, over the menu bar the arrow; the compositor shows

@@ -91,6 +91,9 @@ struct SurfaceInfo {
     std::string title;
     int x = 0, y = 0, width = 0, height = 0;
     bool visible = false;
+    bool resizable = false;  // as the program created it
+    bool list = false;
+    bool enabled = true;  // as the program last said
 };
 
 // Every live surface, bottom of the stacking order first.

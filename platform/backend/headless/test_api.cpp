@@ -298,6 +298,9 @@ bool GetSurface(backend::SurfaceId id, SurfaceInfo* info)
     }
     *info = SurfaceInfo{id,        s->desc.kind,  s->desc.owner,  s->desc.title, s->desc.x,
                         s->desc.y, s->desc.width, s->desc.height, s->visible};
+    info->resizable = s->desc.resizable;
+    info->list = s->desc.list;
+    info->enabled = s->enabled;
     return true;
 }
 

@@ -273,6 +273,7 @@ void SdlBackend::Translate(const SDL_Event& sdl)
         // is followed event by event instead.
         if (sdl.type == SDL_MOUSEBUTTONDOWN) {
             buttons_ |= e.button;
+            FocusOnPress(e.surface);
         } else {
             buttons_ &= ~e.button;
         }
