@@ -1,14 +1,27 @@
-// Lookups in the program's resource tables, used by the layer's resource loaders.
-#include "platform/rc/rc_tables_internal.h"
+// Lookups in the program's resources, used by the layer's resource loaders: the compiled
+// resource file linked into the program, read once on first use.
+#include "platform/rc/res_reader_internal.h"
 
 namespace rc {
 
-// The generated resource file of a program replaces this definition. A test of the layer
-// that links no resources gets empty tables, and every load fails cleanly.
+// The generated file that embeds a program's compiled resources replaces this definition. A
+// test of the layer that links none gets no resources, and every load fails cleanly.
+__attribute__((weak)) ResourceBytes ProgramResourceBytes()
+{
+    return ResourceBytes{nullptr, 0};
+}
+
 __attribute__((weak)) const Tables& ProgramTables()
 {
-    static const Tables empty = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-    return empty;
+    static const ResourceSet* const resources = [] {
+        auto* set = new ResourceSet;
+        ResourceBytes bytes = ProgramResourceBytes();
+        if (bytes.data != nullptr && !ReadResourceFile(bytes.data, bytes.size, set)) {
+            set->tables = Tables{};
+        }
+        return set;
+    }();
+    return resources->tables;
 }
 
 namespace {
