@@ -17,6 +17,20 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L display --repeat
 # The GDI tests once more with the plain kernels, which machines with AVX otherwise never run.
 ZANSO_GDI_SCALAR=1 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" -L gdi
 
+# The Windows program under Wine on a private Xvfb, where Wine is installed; CI installs it.
+if [ "${CI:-}" = "true" ]; then
+  "$top/scripts/setup.sh" "$top/scripts/packages-windows.txt"
+fi
+if command -v wine >/dev/null 2>&1; then
+  echo "== Windows build under Wine"
+  "$top/scripts/windows.sh" "$top/build-windows"
+  mkdir -p "$top/build-windows/screenshots"
+  ZANSO_WINDOWS_EXE="$top/build-windows/zanso.exe" ZANSO_WINE_SHOTS="$top/build-windows/screenshots" \
+    ctest --test-dir "$top/build" --output-on-failure -L wine
+else
+  echo "== Windows tests skipped: Wine is not installed (scripts/setup.sh scripts/packages-windows.txt)"
+fi
+
 if [ "${CI:-}" = "true" ]; then
   echo "== sanitizer build"
   "$top/scripts/build.sh" "$top/build-asan" -DZANSO_WERROR=ON -DZANSO_SANITIZE=ON \
