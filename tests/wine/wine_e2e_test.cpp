@@ -20,58 +20,11 @@
 #include "tests/support/map_files.h"
 #include "tests/support/processes.h"
 #include "tests/support/scratch.h"
+#include "tests/wine/wine_prefix.h"
 
 namespace {
 
-constexpr uint32_t GRID_COLOUR = 0x646400;  // RGB(100, 100, 0)
 constexpr int CELL = 16;
-
-// The font names the program and the system's menus ask for, given the installed IPA fonts:
-// the dialog's own font is replaced outright, and the menu and dialog fonts of the system
-// take the glyphs they lack from the proportional gothic.
-std::string FontRegistry()
-{
-    std::string text =
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"
-        "\"ＭＳ Ｐゴシック\"=\"IPAPGothic\"\r\n"
-        "\"MS PGothic\"=\"IPAPGothic\"\r\n"
-        "\"ＭＳ ゴシック\"=\"IPAGothic\"\r\n"
-        "\"MS Gothic\"=\"IPAGothic\"\r\n"
-        "\"MS UI Gothic\"=\"IPAPGothic\"\r\n\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\"
-        "SystemLink]\r\n";
-    // REG_MULTI_SZ of one string, "ipagp.ttf,IPAPGothic", as UTF-16 bytes in hex.
-    std::string link;
-    for (char c : std::string("ipagp.ttf,IPAPGothic")) {
-        char hex[8];
-        snprintf(hex, sizeof hex, "%02x,00,", static_cast<unsigned char>(c));
-        link += hex;
-    }
-    link += "00,00,00,00";
-    for (const char* font : {"Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"}) {
-        text += std::string("\"") + font + "\"=hex(7):" + link + "\r\n";
-    }
-    // regedit reads a file of this version as UTF-16 with its byte order mark.
-    std::u16string units;
-    for (size_t k = 0; k < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[k]);
-        uint32_t cp = c;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int i = 1; i <= extra && k + i < text.size(); i++) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[k + i]) & 0x3F);
-        }
-        k += 1 + extra;
-        units.push_back(static_cast<char16_t>(cp));
-    }
-    std::string bytes = "\xFF\xFE";
-    for (char16_t u : units) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
-}
 
 // The display, the prefix and its server, for the whole run.
 class Wine : public testing::Environment {
@@ -92,69 +45,22 @@ public:
             error_ = "Xvfb did not start: " + session_->Error();
             return;
         }
-        prefix_ = std::make_unique<support::ScratchFolder>("zanso-wine");
-        setenv("WINEPREFIX", prefix_->Path().c_str(), 1);
-        setenv("WINEDEBUG", "-all", 1);
-        // No installer of the runtimes that a program of ours never needs.
-        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-        support::SpawnOptions quiet;
-        quiet.quietStderr = true;
-        server_ = session_->Spawn("wineserver", {"-f", "-p"}, quiet);
-        if (server_ <= 0) {
-            error_ = "wineserver did not start: " + session_->Error();
-            return;
-        }
-        if (Run({"wineboot", "-i"}, 120000) != 0) {
-            error_ = "wineboot did not make the prefix";
-            return;
-        }
-        std::string fonts = prefix_->Path("fonts.reg");
-        if (!support::PutFile(fonts, FontRegistry()) || Run({"regedit", "/S", fonts}, 30000) != 0) {
-            error_ = "regedit did not take the font substitutes";
-        }
+        prefix_.Start(*session_, &error_);
     }
 
     void TearDown() override
     {
-        if (server_ > 0) {
-            // The prefix is ours alone: its server ends every process in it, then itself.
-            support::SpawnOptions quiet;
-            quiet.quietStderr = true;
-            pid_t kill = session_->Spawn("wineserver", {"-k"}, quiet);
-            session_->WaitExit(kill, 10000);
-            session_->WaitExit(server_, 10000);
-        }
+        prefix_.Stop();
         session_.reset();
-        prefix_.reset();
-    }
-
-    // Runs a Wine program to its end; its exit code, or -1.
-    int Run(const std::vector<std::string>& args, int timeoutMs)
-    {
-        support::SpawnOptions quiet;
-        quiet.quietStderr = true;
-        pid_t pid = session_->Spawn("wine", args, quiet);
-        return pid > 0 ? session_->WaitExit(pid, timeoutMs) : -1;
     }
 
     std::string skip_, error_, exe_, shots_;
     std::unique_ptr<e2e::XSession> session_;
-    std::unique_ptr<support::ScratchFolder> prefix_;
-    pid_t server_ = -1;
+    winetest::WinePrefix prefix_;
     int pointerX_ = -1, pointerY_ = -1;  // where the tests last put the pointer
 };
 
 Wine* TheWine = static_cast<Wine*>(testing::AddGlobalTestEnvironment(new Wine));
-
-// A path of this machine as the Windows program names it: on Wine's drive Z.
-std::string WindowsPath(const std::string& path)
-{
-    std::string out = "Z:";
-    for (char c : path) {
-        out += c == '/' ? '\\' : c;
-    }
-    return out;
-}
 
 ino_t Inode(const std::string& path)
 {
@@ -185,9 +91,7 @@ protected:
     {
         std::vector<std::string> all = {TheWine->exe_};
         all.insert(all.end(), args.begin(), args.end());
-        support::SpawnOptions quiet;
-        quiet.quietStderr = true;
-        pid_t pid = Session().Spawn("wine", all, quiet);
+        pid_t pid = TheWine->prefix_.Spawn(all);
         EXPECT_GT(pid, 0);
         if (pid > 0) {
             started_.push_back(pid);
@@ -204,7 +108,7 @@ protected:
     // Opens the map, waits for its window and for the map to be drawn; the window.
     e2e::WindowInfo Open(const std::string& path, pid_t* pid)
     {
-        *pid = Start({WindowsPath(path)});
+        *pid = Start({winetest::WindowsPath(path)});
         std::string name = path.substr(path.rfind('/') + 1);
         e2e::WindowInfo window;
         EXPECT_TRUE(Session().WaitWindow("Zanso  <" + name + ">", 30000, &window)) << name;
@@ -212,22 +116,11 @@ protected:
         return window;
     }
 
-    // The top-left corner of cell (0, 0): where the first row of the grid's colour starts that
-    // is longer than any picture of the palette.
     bool FindCellOrigin(const e2e::WindowInfo& window)
     {
         for (int attempt = 0; attempt < 100; attempt++) {
-            e2e::Shot shot = Session().Capture(window);
-            for (int y = 0; y < shot.height; y++) {
-                int run = 0;
-                for (int x = 0; x < shot.width; x++) {
-                    run = shot.At(x, y) == GRID_COLOUR ? run + 1 : 0;
-                    if (run == 4 * CELL) {
-                        gridX_ = x + 1 - run;
-                        gridY_ = y;
-                        return true;
-                    }
-                }
+            if (winetest::FindMapGrid(Session().Capture(window), &gridX_, &gridY_)) {
+                return true;
             }
             usleep(100000);
         }
@@ -344,7 +237,7 @@ TEST_F(WineProgram, ASecondStartHandsItsFileOverAndEnds)
     std::string second = testmap::WriteMap("second.map", 30, 8, {{1, 1, 2}});
     pid_t pid;
     e2e::WindowInfo window = Open(first, &pid);
-    pid_t other = Start({WindowsPath(second)});
+    pid_t other = Start({winetest::WindowsPath(second)});
     EXPECT_EQ(WaitExit(other, 30000), 0);
     e2e::WindowInfo handed;
     EXPECT_TRUE(Session().WaitWindow("Zanso  <second.map>", 10000, &handed));
@@ -356,7 +249,7 @@ TEST_F(WineProgram, AFileThatCannotBeReadIsToldAndEnterEndsTheProgram)
 {
     std::string path = support::ProcessScratch().Path("bad.map");
     ASSERT_TRUE(support::PutFile(path, "not a map at all"));
-    pid_t pid = Start({WindowsPath(path)});
+    pid_t pid = Start({winetest::WindowsPath(path)});
     e2e::WindowInfo box;
     bool shown = false;
     for (int k = 0; k < 300 && !shown; k++) {
