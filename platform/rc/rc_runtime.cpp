@@ -11,8 +11,9 @@ __attribute__((weak)) ResourceBytes ProgramResourceBytes()
     return ResourceBytes{nullptr, 0};
 }
 
-__attribute__((weak)) const Tables& ProgramTables()
+const Tables& ProgramTables()
 {
+    // Never destroyed, so that a lookup made while the process ends still finds its tables.
     static const ResourceSet* const resources = [] {
         auto* set = new ResourceSet;
         ResourceBytes bytes = ProgramResourceBytes();
@@ -23,21 +24,6 @@ __attribute__((weak)) const Tables& ProgramTables()
     }();
     return resources->tables;
 }
-
-namespace {
-
-template <typename T>
-const T* FindById(const T* entries, size_t count, uint16_t id)
-{
-    for (size_t k = 0; k < count; k++) {
-        if (entries[k].id == id) {
-            return &entries[k];
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 const Menu* FindMenu(uint16_t id)
 {

@@ -84,6 +84,18 @@ struct Tables {
 // linked in they are empty, so every load fails cleanly.
 const Tables& ProgramTables();
 
+// The entry of the id among `count` entries; null when none has it.
+template <typename T>
+const T* FindById(const T* entries, size_t count, uint16_t id)
+{
+    for (size_t k = 0; k < count; k++) {
+        if (entries[k].id == id) {
+            return &entries[k];
+        }
+    }
+    return nullptr;
+}
+
 // Lookups by id; null when the program has no such resource.
 const Menu* FindMenu(uint16_t id);
 const AcceleratorTable* FindAccelerators(uint16_t id);

@@ -150,17 +150,6 @@ struct Entry {
     size_t size;
 };
 
-template <typename T>
-const T* FindById(const std::vector<T>& entries, uint16_t id)
-{
-    for (const T& e : entries) {
-        if (e.id == id) {
-            return &e;
-        }
-    }
-    return nullptr;
-}
-
 const char* Keep(ResourceSet* set, std::string text)
 {
     set->strings.push_back(std::move(text));
@@ -558,17 +547,17 @@ bool ReadResourceFile(const unsigned char* data, size_t size, ResourceSet* out)
     for (const Entry& e : entries) {
         switch (e.type) {
         case RT_MENU:
-            if (FindById(out->menus, e.id) == nullptr) {
+            if (FindById(out->menus.data(), out->menus.size(), e.id) == nullptr) {
                 ReadMenu(e, out);
             }
             break;
         case RT_ACCELERATOR:
-            if (FindById(out->accelerators, e.id) == nullptr) {
+            if (FindById(out->accelerators.data(), out->accelerators.size(), e.id) == nullptr) {
                 ReadAccelerators(e, out);
             }
             break;
         case RT_DIALOG:
-            if (FindById(out->dialogs, e.id) == nullptr) {
+            if (FindById(out->dialogs.data(), out->dialogs.size(), e.id) == nullptr) {
                 ReadDialog(e, out);
             }
             break;
