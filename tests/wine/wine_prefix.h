@@ -30,6 +30,8 @@ public:
 
     // Starts a Windows program or Wine command (wine ARGS...) in the prefix; its pid or -1.
     pid_t Spawn(const std::vector<std::string>& args);
+    // The prefix's server, which does part of every Wine program's work; -1 before Start.
+    pid_t Server() const { return server_; }
 
 private:
     int Run(const std::vector<std::string>& args, int timeoutMs);
