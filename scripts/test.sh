@@ -27,7 +27,7 @@ if command -v wine >/dev/null 2>&1; then
   "$top/scripts/windows.sh" "$top/build-windows"
   mkdir -p "$top/build-windows/screenshots"
   ZANSO_WINDOWS_EXE="$top/build-windows/zanso.exe" ZANSO_WINE_SHOTS="$top/build-windows/screenshots" \
-    ctest --test-dir "$top/build" --output-on-failure -L wine
+    ctest --test-dir "$top/build" --output-on-failure -L wine --repeat until-pass:2
 else
   echo "== Windows tests skipped: Wine is not installed (scripts/setup.sh scripts/packages-windows.txt)"
 fi

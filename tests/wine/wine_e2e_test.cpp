@@ -80,6 +80,9 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure() && TheWine->session_ != nullptr) {
+            Picture(std::string("failed-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        }
         for (pid_t pid : started_) {
             Session().WaitExit(pid, 5000);
         }
@@ -182,6 +185,21 @@ std::string Bytes(const std::vector<unsigned char>& v)
     return std::string(v.begin(), v.end());
 }
 
+// The width and height a map file's header gives, as "W x H", so that a failure reads well.
+std::string SizeOf(const std::string& file)
+{
+    if (file.size() < 14) {
+        return "no map (" + std::to_string(file.size()) + " bytes)";
+    }
+    auto value = [&](size_t at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(file[at])) |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(file[at + 1])) << 8 |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(file[at + 2])) << 16 |
+                                    static_cast<uint32_t>(static_cast<unsigned char>(file[at + 3])) << 24);
+    };
+    return std::to_string(value(6)) + " x " + std::to_string(value(10));
+}
+
 TEST_F(WineProgram, OpensTheMapOnItsCommandLineSavesItByteForByteAndEndsWhenClosed)
 {
     std::vector<unsigned char> map =
@@ -210,12 +228,23 @@ TEST_F(WineProgram, TheSizeDialogOpensFromTheEditMenuAndChangesTheMap)
     std::string path = testmap::WriteMap("size.map", 20, 15, {});
     pid_t pid;
     e2e::WindowInfo window = Open(path, &pid);
-    Keys(window, "alt+e");
-    usleep(700000);
-    Picture("edit-menu");
-    Session().Key("z");
+    // A key that arrives before the menu is up goes to the main window instead, so the menu is
+    // opened again, a few times, until the dialog shows.
     e2e::WindowInfo dialog;
-    ASSERT_TRUE(Session().WaitWindow("マップサイズの設定", 10000, &dialog));
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; attempt++) {
+        Keys(window, "alt+e");
+        usleep(700000);
+        if (attempt == 0) {
+            Picture("edit-menu");
+        }
+        Session().Key("z");
+        shown = Session().WaitWindow("マップサイズの設定", 5000, &dialog);
+        if (!shown) {
+            Session().Key("Escape");
+        }
+    }
+    ASSERT_TRUE(shown) << "the size dialog did not open from the Edit menu";
     usleep(500000);
     Picture("size-dialog");
     // The focus starts on OK; two tabs reach the width list, whose next entry is 21, and
@@ -227,7 +256,9 @@ TEST_F(WineProgram, TheSizeDialogOpensFromTheEditMenuAndChangesTheMap)
         usleep(100000);
     }
     EXPECT_TRUE(Session().FindWindows("マップサイズの設定").empty()) << "the dialog did not close";
-    EXPECT_EQ(Save(window, path), Bytes(testmap::MapBytes(21, 15, {})));
+    std::string saved = Save(window, path);
+    EXPECT_EQ(SizeOf(saved), "21 x 15");
+    EXPECT_EQ(saved, Bytes(testmap::MapBytes(21, 15, {})));
     Close(window, pid);
 }
 
