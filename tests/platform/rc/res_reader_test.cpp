@@ -183,7 +183,7 @@ TEST(ResReader, EveryTruncationOfTheProgramsFileIsReadSafely)
     ASSERT_NE(bytes.data, nullptr);
     rc::ResourceSet whole;
     ASSERT_TRUE(rc::ReadResourceFile(bytes.data, bytes.size, &whole));
-    for (size_t size = 0; size < bytes.size; size += 7) {
+    for (size_t size = 0; size < bytes.size; size++) {
         Bytes copy(bytes.data, bytes.data + size);
         rc::ResourceSet part;
         if (rc::ReadResourceFile(copy.data(), copy.size(), &part)) {
