@@ -23,11 +23,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
 
 # Where the Linux build links a library of the layer, this build links the system's own. The
 # names stay, so the folders' CMakeLists.txt files serve both builds unchanged.
-add_library(platform_headers INTERFACE)
-foreach(part kernel main_sdl)
-  add_library(platform_${part} INTERFACE)
-endforeach()
-foreach(part user gdi shell comdlg comctl)
+foreach(part headers kernel main_sdl user gdi shell comdlg comctl)
   add_library(platform_${part} INTERFACE)
 endforeach()
 target_link_libraries(platform_user INTERFACE user32)
