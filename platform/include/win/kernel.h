@@ -145,6 +145,16 @@ BOOL WINAPI FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findFileData);
 BOOL WINAPI FindClose(HANDLE findFile);
 
 // ---------------------------------------------------------------------------------------------
+// Languages, as resource scripts name them
+
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((((WORD)(sub)) << 10) | (WORD)(primary))
+
+// ---------------------------------------------------------------------------------------------
 // Module and start-up
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
