@@ -3,8 +3,8 @@
 // a map with a chip in every cell, each with the view filling a frame of its own size and at
 // its real place in the main window, and scrolled to where maps open, to an odd position and
 // to the middle. The worst of these is the figure that counts. The first benchmark of today,
-// the full map scrolled to the middle and painted into a frame of its size in huge pages, is
-// kept as the best case; the benchmarks of other scenes use it as their bound.
+// the full map scrolled to the middle and painted into a frame of its own size, is kept as
+// the best case; the benchmarks of other scenes use it as their bound.
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -196,7 +196,7 @@ std::vector<std::string> RegisterScenes()
 }
 
 // The best case: a chip in every cell, grid on, select mode, every cell selected, scrolled to
-// the middle, painted into a 32-bit frame of the view's own size in huge pages.
+// the middle, painted into a 32-bit frame of the view's own size.
 void PaintBestCase(benchmark::State& state)
 {
     AppInstance = GetModuleHandleA(nullptr);
