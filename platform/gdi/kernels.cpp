@@ -105,10 +105,21 @@ void Bgr24ToXrgb(const uint8_t* s, uint32_t* d, int n)
     Bgr24ToXrgbPlain(s, d, n);
 }
 
+// Four pixels at a time: four 0x00RRGGBB values make three 32-bit stores.
 void XrgbToBgr24(const uint32_t* s, uint8_t* d, int n)
 {
-    for (int i = 0; i < n; i++) {
-        const uint32_t v = s[i];
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t p0 = s[0] & 0xFFFFFF, p1 = s[1] & 0xFFFFFF, p2 = s[2] & 0xFFFFFF, p3 = s[3] & 0xFFFFFF;
+        const uint32_t a = p0 | (p1 << 24), b = (p1 >> 8) | (p2 << 16), c = (p2 >> 16) | (p3 << 8);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + 4, &b, 4);
+        std::memcpy(d + 8, &c, 4);
+        s += 4;
+        d += 12;
+    }
+    for (; i < n; i++) {
+        const uint32_t v = *s++;
         d[0] = static_cast<uint8_t>(v);
         d[1] = static_cast<uint8_t>(v >> 8);
         d[2] = static_cast<uint8_t>(v >> 16);
