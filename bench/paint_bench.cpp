@@ -187,7 +187,9 @@ std::vector<std::string> RegisterScenes()
                                              [scene](benchmark::State& state) { PaintScene(state, scene); })
                     ->Unit(benchmark::kMicrosecond)
                     ->MinTime(0.3)
-                    ->Repetitions(9);
+                    ->Repetitions(9)
+                    ->MeasureProcessCPUTime()
+                    ->UseRealTime();
                 names.push_back(name);
             }
         }
@@ -222,7 +224,9 @@ BENCHMARK(PaintBestCase)
     ->Name("paint_best_case")
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.3)
-    ->Repetitions(9);
+    ->Repetitions(9)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
