@@ -5,7 +5,7 @@
 // and scrolled to where maps open, to an odd position and to the middle. The composing of the
 // whole view into its bitmap is the figure that counts, the worst scene of all; the whole
 // paint adds the one copy of that bitmap to the window. The full map scrolled to the middle and
-// painted into a frame of its size in huge pages is kept as the best case; the benchmarks of
+// painted into a frame of its own size is kept as the best case; the benchmarks of
 // other scenes use it as their bound. CPU times are those of the whole process.
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
@@ -215,7 +215,8 @@ std::vector<std::string> RegisterScenes()
                         ->Unit(benchmark::kMicrosecond)
                         ->MinTime(0.3)
                         ->Repetitions(9)
-                        ->MeasureProcessCPUTime();
+                        ->MeasureProcessCPUTime()
+                        ->UseRealTime();
                     names.push_back(name);
                 }
             }
@@ -225,7 +226,7 @@ std::vector<std::string> RegisterScenes()
 }
 
 // The best case: a chip in every cell, grid on, select mode, every cell selected, scrolled to
-// the middle, painted into a 32-bit frame of the view's own size in huge pages.
+// the middle, painted into a 32-bit frame of the view's own size.
 void PaintBestCase(benchmark::State& state)
 {
     AppInstance = GetModuleHandleA(nullptr);
@@ -252,7 +253,8 @@ BENCHMARK(PaintBestCase)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.3)
     ->Repetitions(9)
-    ->MeasureProcessCPUTime();
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

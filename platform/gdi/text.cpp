@@ -19,8 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/object_table_internal.h"
@@ -646,7 +645,6 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
         return FALSE;
     }
     dc->Prepare();
-    BeforeDirectDraw(*dc);
     Line line;
     line.text = Decode(text, n);
     DrawLine(*dc, *f, line, dc->X(x), dc->Y(y), NO_LIMIT, false);
@@ -720,7 +718,6 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
         }
     }
     dc->Prepare();
-    BeforeDirectDraw(*dc);
     const RECT limit = (format & DT_NOCLIP) ? NO_LIMIT
                                             : RECT{dc->X(rect->left), dc->Y(rect->top), dc->X(rect->right),
                                                    dc->Y(rect->bottom)};
