@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/menus.h"
+#include "document/file_commands.h"
 #include "document/map_file.h"
 #include "document/undo_journal.h"
 #include "palette/chip_bitmaps.h"
@@ -97,21 +98,13 @@ void OnClose()
 }
 
 // A handed-over file replaces the map. One that cannot be read costs the user nothing: the
-// running copy keeps its map, and CurrentPath and the caption name its file again.
+// running copy keeps its map, as after a failed Open or drop.
 void OnCopyData(const COPYDATASTRUCT* data)
 {
-    if (data == nullptr || data->cbData == 0) {
+    if (data == nullptr || data->cbData == 0 || data->lpData == nullptr) {
         return;
     }
-    char previous[sizeof(CurrentPath)];
-    memcpy(previous, CurrentPath, sizeof(CurrentPath));
-    if (data->lpData != nullptr && SetCurrentPath(static_cast<const char*>(data->lpData), data->cbData) &&
-        LoadMapFile()) {
-        return;
-    }
-    memcpy(CurrentPath, previous, sizeof(CurrentPath));
-    UpdateTitle();
-    ShowLoadFailed();
+    LoadMapFromPath(static_cast<const char*>(data->lpData), data->cbData, MissingFile::Refuse);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // one message loop.
 #include <windows.h>
 
-#include <cstring>
+#include <vector>
 
 #include "app/main_window.h"
 #include "resources/resource.h"
@@ -13,17 +13,29 @@ constexpr char MAIN_CLASS[] = "CLASS_Zanso";
 constexpr int MAIN_CLIENT_WIDTH = 345;
 constexpr int MAIN_OUTER_HEIGHT = 400;
 
-// Brings the running copy to the front and hands it the file named on our command line.
+// Brings the running copy to the front and hands it the file named on our command line. The
+// running copy works in a folder of its own, so a relative name is joined with ours first.
+// Should our folder be unknown there is no name to hand over that would mean the same file.
 void HandOver(HWND running)
 {
     SetForegroundWindow(running);
-    if (__argc > 1) {
-        COPYDATASTRUCT record = {};
-        record.dwData = 0;
-        record.cbData = (DWORD)(strlen(__argv[1]) + 1);
-        record.lpData = __argv[1];
-        SendMessageA(running, WM_COPYDATA, 0, (LPARAM)&record);
+    if (__argc <= 1) {
+        return;
     }
+    DWORD size = GetFullPathNameA(__argv[1], 0, nullptr, nullptr);
+    if (size == 0) {
+        return;
+    }
+    std::vector<char> path(size);
+    DWORD length = GetFullPathNameA(__argv[1], size, path.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return;
+    }
+    COPYDATASTRUCT record = {};
+    record.dwData = 0;
+    record.cbData = length + 1;
+    record.lpData = path.data();
+    SendMessageA(running, WM_COPYDATA, 0, (LPARAM)&record);
 }
 
 void RegisterMainClass(HINSTANCE instance)

@@ -4,6 +4,8 @@
 // editor against it. Given a fourth argument it also answers every mouse press, as the least a
 // program can do that repaints its window at a press: "present" hands the whole window surface
 // to the X server again, "fill" first paints it over in a new colour, one pass over its pixels.
+// A window whose size changes takes its new surface and presents it, painted over first in
+// "fill": the least a program can do that redraws its window when it is resized.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -46,6 +48,18 @@ int main(int argc, char** argv)
             break;
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            SDL_UpdateWindowSurface(window);
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (present || fill)) {
+            surface = SDL_GetWindowSurface(window);
+            if (surface == nullptr) {
+                break;
+            }
+            if (fill) {
+                shade += 16;
+                SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, shade, 255 - shade, 128));
+            }
             SDL_UpdateWindowSurface(window);
         }
         if (event.type == SDL_MOUSEBUTTONDOWN && (present || fill)) {

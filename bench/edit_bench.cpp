@@ -147,7 +147,7 @@ public:
     {
         return CellFromClient(FRAME_WIDTH - 40 - 16 * which, FRAME_HEIGHT - 40);
     }
-    void Paint() { PaintMap(dc_, FRAME_WIDTH, FRAME_HEIGHT); }
+    void Paint() { PaintMap(dc_, FRAME_WIDTH, FRAME_HEIGHT, RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT}); }
     uint32_t* Frame() { return frame_.data(); }
 
 private:

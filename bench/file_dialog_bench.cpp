@@ -75,6 +75,7 @@ public:
         display_->SetCursor(argb, width, height, hotX, hotY);
     }
     void Raise(backend::SurfaceId id) override { display_->Raise(id); }
+    void EnableSurface(backend::SurfaceId id, bool enabled) override { display_->EnableSurface(id, enabled); }
     void ScreenSize(int* width, int* height) override { display_->ScreenSize(width, height); }
     void PointerPosition(int* x, int* y) override { display_->PointerPosition(x, y); }
     void EnableTextInput(bool enable) override { display_->EnableTextInput(enable); }

@@ -1,10 +1,12 @@
-// The map paint against a memcpy of one full-HD 24-bit frame, in the scenes a user meets: a
-// mixed map in select mode with a selection and a rubber band, the same map in draw mode and
-// a map with a chip in every cell, each with the view filling a frame of its own size and at
-// its real place in the main window, and scrolled to where maps open, to an odd position and
-// to the middle. The worst of these is the figure that counts. The first benchmark of today,
-// the full map scrolled to the middle and painted into a frame of its size in huge pages, is
-// kept as the best case; the benchmarks of other scenes use it as their bound.
+// The map view's composing and its whole paint against a memcpy of one full-HD 24-bit frame,
+// on the program's one thread, in the scenes a user meets: a mixed map in select mode with a
+// selection and a rubber band, the same map in draw mode and a map with a chip in every cell,
+// each with the view filling a frame of its own size and at its real place in the main window,
+// and scrolled to where maps open, to an odd position and to the middle. The composing of the
+// whole view into its bitmap is the figure that counts, the worst scene of all; the whole
+// paint adds the one copy of that bitmap to the window. The full map scrolled to the middle and
+// painted into a frame of its own size is kept as the best case; the benchmarks of
+// other scenes use it as their bound. CPU times are those of the whole process.
 #include <benchmark/benchmark.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -22,6 +24,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "tests/support/layout.h"
 #include "tools/edit_mode.h"
+#include "view/map_compose.h"
 #include "view/map_render.h"
 #include "view/map_view.h"
 
@@ -104,6 +107,9 @@ private:
 };
 
 struct Scene {
+    // Composing alone, into a bitmap like the view's own, or the whole paint: the same
+    // composing and the copy to the window.
+    bool composeOnly;
     MapKind map;
     int mode;
     bool band;
@@ -144,6 +150,25 @@ void PaintScene(benchmark::State& state, Scene scene)
         DrawBand();
     }
 
+    if (scene.composeOnly) {
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateOffscreenBitmap(viewWidth, viewHeight, 32, &bits);
+        if (bitmap == nullptr) {
+            state.SkipWithError("no bitmap");
+            ReleaseChipBitmaps();
+            return;
+        }
+        // The view's bitmap runs bottom-up, as this one does.
+        uint32_t* firstRow = static_cast<uint32_t*>(bits) + ptrdiff_t(viewHeight - 1) * viewWidth;
+        for (auto _ : state) {
+            ComposeMap(firstRow, -ptrdiff_t(viewWidth), RECT{0, 0, viewWidth, viewHeight}, ScrollX, ScrollY);
+            benchmark::DoNotOptimize(bits);
+            benchmark::ClobberMemory();
+        }
+        DeleteObject(bitmap);
+        ReleaseChipBitmaps();
+        return;
+    }
     SharedFrame frame;
     if (frame.data() == nullptr) {
         state.SkipWithError("no shared memory");
@@ -154,7 +179,7 @@ void PaintScene(benchmark::State& state, Scene scene)
         gdi::CreateSurfaceDC(surface, POINT{viewLeft, viewTop},
                              {RECT{viewLeft, viewTop, viewLeft + viewWidth, viewTop + viewHeight}});
     for (auto _ : state) {
-        PaintMap(windowDc, viewWidth, viewHeight);
+        PaintMap(windowDc, viewWidth, viewHeight, RECT{0, 0, viewWidth, viewHeight});
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -178,17 +203,22 @@ std::vector<std::string> RegisterScenes()
     const std::pair<const char*, Scene::Scroll> scrolls[] = {
         {"0_0", Scene::Origin}, {"7_13", Scene::Odd}, {"middle", Scene::Middle}};
     std::vector<std::string> names;
-    for (const MapCase& m : maps) {
-        for (const auto& place : places) {
-            for (const auto& scroll : scrolls) {
-                std::string name = std::string("paint_") + m.name + "_" + place.first + "_" + scroll.first;
-                Scene scene{m.map, m.mode, m.band, place.second, scroll.second};
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [scene](benchmark::State& state) { PaintScene(state, scene); })
-                    ->Unit(benchmark::kMicrosecond)
-                    ->MinTime(0.3)
-                    ->Repetitions(9);
-                names.push_back(name);
+    for (bool composeOnly : {true, false}) {
+        for (const MapCase& m : maps) {
+            for (const auto& place : places) {
+                for (const auto& scroll : scrolls) {
+                    std::string name = std::string(composeOnly ? "compose_" : "paint_") + m.name + "_" +
+                                       place.first + "_" + scroll.first;
+                    Scene scene{composeOnly, m.map, m.mode, m.band, place.second, scroll.second};
+                    benchmark::RegisterBenchmark(
+                        name.c_str(), [scene](benchmark::State& state) { PaintScene(state, scene); })
+                        ->Unit(benchmark::kMicrosecond)
+                        ->MinTime(0.3)
+                        ->Repetitions(9)
+                        ->MeasureProcessCPUTime()
+                        ->UseRealTime();
+                    names.push_back(name);
+                }
             }
         }
     }
@@ -196,7 +226,7 @@ std::vector<std::string> RegisterScenes()
 }
 
 // The best case: a chip in every cell, grid on, select mode, every cell selected, scrolled to
-// the middle, painted into a 32-bit frame of the view's own size in huge pages.
+// the middle, painted into a 32-bit frame of the view's own size.
 void PaintBestCase(benchmark::State& state)
 {
     AppInstance = GetModuleHandleA(nullptr);
@@ -211,7 +241,7 @@ void PaintBestCase(benchmark::State& state)
     gdi::Surface surface{frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH};
     HDC windowDc = gdi::CreateSurfaceDC(surface, POINT{0, 0}, {RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT}});
     for (auto _ : state) {
-        PaintMap(windowDc, FRAME_WIDTH, FRAME_HEIGHT);
+        PaintMap(windowDc, FRAME_WIDTH, FRAME_HEIGHT, RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT});
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -222,20 +252,24 @@ BENCHMARK(PaintBestCase)
     ->Name("paint_best_case")
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(0.3)
-    ->Repetitions(9);
+    ->Repetitions(9)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Every scene a user meets paints and composes within two frame copies. Opening a popup
-    // menu costs no more than one paint of the whole view in the best case, opening the map
-    // size dialog no more than two, opening the file dialog no more than three.
+    // Every scene a user meets composes the whole view within two frame copies, and its whole
+    // paint, with the copy of the view's 32-bit bitmap to the window, within two more. Opening
+    // a popup menu costs no more than one paint of the whole view in the best case, opening the
+    // map size dialog no more than two, opening the file dialog no more than three.
     std::vector<bench::RatioBound> bounds;
     for (const std::string& name : RegisterScenes()) {
-        bounds.push_back({name, "memcpy_frame", 2.0, "scenes"});
+        const bool compose = name.rfind("compose_", 0) == 0;
+        bounds.push_back({name, "memcpy_frame", compose ? 2.0 : 4.0, compose ? "compose" : "paint"});
     }
-    bounds.push_back({"paint_best_case", "memcpy_frame", 3.0});
+    bounds.push_back({"paint_best_case", "memcpy_frame", 4.0});
     bounds.push_back({"open_edit_popup", "paint_best_case", 1.0});
     bounds.push_back({"open_map_size_dialog", "paint_best_case", 2.0});
     bounds.push_back({"open_file_dialog", "paint_best_case", 3.0});

@@ -23,7 +23,9 @@ constexpr char LOAD_FAILED_TEXT[] = "ファイルを読み込めません";
 constexpr char SAVE_FAILED_TEXT[] = "ファイルを保存できません";
 constexpr char READ_ONLY_TEXT[] = "読み取り専用です。\nファイルを上書きしますか？";
 constexpr char SAVE_QUESTION_TEXT[] = "編集中のデータを保存しますか？";
-constexpr char REPLACE_TEXT[] = "は既に存在します。\n上書きしますか？";
+// The Save As dialog's own question before it replaces a file, and its caption.
+constexpr char REPLACE_TEXT[] = " は既に存在します。\n上書きしますか？";
+constexpr char REPLACE_CAPTION[] = "名前を付けて保存";
 constexpr char MAP_EXTENSION[] = ".map";
 // The dialogs' path buffer: a path of 259 characters and its end.
 constexpr DWORD DIALOG_PATH_SIZE = 260;
@@ -50,10 +52,12 @@ struct SavedName {
     }
 };
 
+// A path whose terminating zero is not within limit is refused too: the bytes after the
+// limit belong to no one.
 bool CopyIntoCurrentPath(const char* path, size_t limit)
 {
     size_t length = strnlen(path, limit);
-    if (length >= sizeof(CurrentPath)) {
+    if (length >= limit || length >= sizeof(CurrentPath)) {
         return false;
     }
     memcpy(CurrentPath, path, length);
@@ -111,6 +115,8 @@ bool LoadMapFromPath(const char* path, size_t length, MissingFile missing)
         }
     }
     before.Restore();
+    // A load asked for by another process answers it before the box waits for the user.
+    ReplyMessage(0);
     MessageBoxA(MainWindow, LOAD_FAILED_TEXT, APP_CAPTION, MB_OK);
     return false;
 }
@@ -140,11 +146,11 @@ bool SaveMapAsDialog(HWND owner)
     size_t typed = strlen(file);
     ApplyDefaultExtension(file, sizeof(file), ofn.nFilterIndex);
     // The dialog asked about the name as typed; a file that only the added extension names
-    // would otherwise be replaced without a question.
+    // would otherwise be replaced without a question. It is asked as the dialog asks.
     if (strlen(file) != typed && GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES) {
         char question[CURRENT_PATH_SIZE + sizeof(REPLACE_TEXT)];
         snprintf(question, sizeof(question), "%s%s", file + ofn.nFileOffset, REPLACE_TEXT);
-        if (MessageBoxA(MainWindow, question, APP_CAPTION, MB_YESNO | MB_ICONWARNING) != IDYES) {
+        if (MessageBoxA(MainWindow, question, REPLACE_CAPTION, MB_YESNO | MB_ICONWARNING) != IDYES) {
             return false;
         }
     }

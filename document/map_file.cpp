@@ -1,4 +1,4 @@
-// Reading and writing map files. The loader checks the whole header before it touches any
+// Reading and writing map files. The loader reads the whole file before it touches any
 // state, and the saver never overwrites the previous file until the new one is complete,
 // unless the folder takes no new file (see SaveMapFile in map_file.h).
 #include "document/map_file.h"
@@ -52,32 +52,36 @@ bool WriteExactly(HANDLE file, const void* buffer, DWORD size)
     return WriteFile(file, buffer, size, &written, nullptr) && written == size;
 }
 
-// Reads the rows of a map whose header has been accepted. A file that ends early leaves
-// the remaining cells empty, as they were cleared; only a failing read is an error. The body
-// comes in with as few reads as the file allows, since a read for each row made the system
-// calls most of a large map's loading time.
-bool ReadRows(HANDLE file)
+// Reads the cells of a map of the given size whose header has been accepted into `body`,
+// row after row without the grid's stride. A file that ends early gives fewer bytes, which
+// `have` tells; only a failing read is an error. The body comes in with as few reads as the
+// file allows, since a read for each row made the system calls most of a large map's
+// loading time.
+bool ReadBody(HANDLE file, int width, int height, ChipNumber* body, DWORD* have)
 {
-    static ChipNumber body[MAP_MAX_SIDE * MAP_MAX_SIDE];
-    const DWORD size = static_cast<DWORD>(MapWidth) * static_cast<DWORD>(MapHeight);
-    DWORD have = 0;
-    bool failed = false;
-    while (have < size) {
+    const DWORD size = static_cast<DWORD>(width) * static_cast<DWORD>(height);
+    *have = 0;
+    while (*have < size) {
         DWORD read = 0;
-        if (!ReadFile(file, body + have, size - have, &read, nullptr)) {
-            failed = true;
-            break;
+        if (!ReadFile(file, body + *have, size - *have, &read, nullptr)) {
+            return false;
         }
         if (read == 0) {
             break;
         }
-        have += read;
+        *have += read;
     }
+    return true;
+}
+
+// Puts a body read by ReadBody into the grid's rows; the cells the file did not reach stay
+// as ClearMap left them, empty.
+void StoreBody(const ChipNumber* body, DWORD have)
+{
     for (int row = 0; row < MapHeight && static_cast<DWORD>(row * MapWidth) < have; row++) {
         const DWORD at = static_cast<DWORD>(row * MapWidth);
         memcpy(MapGrid + row * MAP_MAX_SIDE, body + at, std::min<DWORD>(MapWidth, have - at));
     }
-    return !failed;
 }
 
 // Writes the whole map in the file format: header, then each row straight from the grid.
@@ -98,11 +102,22 @@ bool WriteMap(HANDLE file)
     return true;
 }
 
+// Closes a file after a step on it failed, keeping that step's error for the caller.
+bool CloseAfterFailure(HANDLE file)
+{
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    return false;
+}
+
 // Writes the map into an open file and makes it durable; the file is closed either way.
 bool WriteAndClose(HANDLE file)
 {
-    bool written = WriteMap(file) && FlushFileBuffers(file);
-    return CloseHandle(file) && written;
+    if (!WriteMap(file) || !FlushFileBuffers(file)) {
+        return CloseAfterFailure(file);
+    }
+    return CloseHandle(file);
 }
 
 DWORD MapFileSize()
@@ -137,12 +152,14 @@ bool ResolveSaveTarget(DWORD attributes, char* target, bool* exists, bool* place
         return true;
     }
     DWORD length = GetFinalPathNameByHandleA(probe, target, SAVE_PATH_SIZE, FILE_NAME_NORMALIZED);
+    DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
     CloseHandle(probe);
     *exists = true;
     if (length == 0 || length >= SAVE_PATH_SIZE) {
         if (*placed) {
             DeleteFileA(CurrentPath);
         }
+        SetLastError(error);
         return false;
     }
     return true;
@@ -219,12 +236,11 @@ bool SaveInPlace(const char* target)
     }
     FILE_ALLOCATION_INFO room = {};
     room.AllocationSize.QuadPart = MapFileSize();
-    if (!SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room))) {
-        CloseHandle(file);
-        return false;
+    if (!SetFileInformationByHandle(file, FileAllocationInfo, &room, sizeof(room)) || !WriteMap(file) ||
+        !SetEndOfFile(file) || !FlushFileBuffers(file)) {
+        return CloseAfterFailure(file);
     }
-    bool written = WriteMap(file) && SetEndOfFile(file) && FlushFileBuffers(file);
-    return CloseHandle(file) && written;
+    return CloseHandle(file);
 }
 
 }  // namespace
@@ -278,19 +294,28 @@ bool LoadMapFile()
         LastMapLoadProblem = MAP_SIZE_OUT_OF_RANGE;
         return false;
     }
+    // The body is read whole before the map changes, so a read that fails part way leaves
+    // nothing half loaded for a later save to write over the file.
+    static ChipNumber body[MAP_MAX_SIDE * MAP_MAX_SIDE];
+    DWORD have = 0;
+    bool complete = ReadBody(file, width, height, body, &have);
+    CloseHandle(file);
+    if (!complete) {
+        LastMapLoadProblem = MAP_READ_FAILED;
+        return false;
+    }
     MapWidth = width;
     MapHeight = height;
     ClearMap();
     ClearSelection();
-    bool complete = ReadRows(file);
-    CloseHandle(file);
-    LastMapLoadProblem = complete ? MAP_LOADED : MAP_READ_FAILED;
+    StoreBody(body, have);
+    LastMapLoadProblem = MAP_LOADED;
     if (ViewWindow != nullptr) {
         SetViewExtent(ViewWindow, MapWidth * CELL_PITCH + 2 * VIEW_MARGIN,
                       MapHeight * CELL_PITCH + 2 * VIEW_MARGIN);
         RepaintView();
     }
-    return complete;
+    return true;
 }
 
 bool SaveMapFile()
@@ -299,6 +324,8 @@ bool SaveMapFile()
     DWORD attributes = GetFileAttributesA(CurrentPath);
     if (attributes != INVALID_FILE_ATTRIBUTES && attributes != FILE_ATTRIBUTE_REPARSE_POINT &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        // As creating the file over either would have been refused.
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     char target[SAVE_PATH_SIZE];
@@ -307,12 +334,21 @@ bool SaveMapFile()
     if (!ResolveSaveTarget(attributes, target, &exists, &placed)) {
         return false;
     }
-    // Whatever goes wrong from here, a target that this save made through a link goes again.
+    // Whatever goes wrong from here, a target that this save made through a link goes again,
+    // and the caller learns the error of the step that failed, not of the clean-up.
     auto fail = [&]() {
+        DWORD error = GetLastError();
         if (placed) {
             DeleteFileA(target);
         }
+        SetLastError(error);
         return false;
+    };
+    auto removeAndFail = [&](const char* name) {
+        DWORD error = GetLastError();
+        DeleteFileA(name);
+        SetLastError(error);
+        return fail();
     };
     RemoveLeftovers(target);
     char newFile[SAVE_PATH_SIZE];
@@ -321,16 +357,14 @@ bool SaveMapFile()
         return (exists && GetLastError() == ERROR_ACCESS_DENIED && SaveInPlace(target)) || fail();
     }
     if (!WriteAndClose(file)) {
-        DeleteFileA(newFile);
-        return fail();
+        return removeAndFail(newFile);
     }
     // ReplaceFileA keeps the target's permission bits; a new name simply takes the file.
     BOOL replaced = exists
                         ? ReplaceFileA(target, newFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
                         : MoveFileExA(newFile, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced) {
-        DeleteFileA(newFile);
-        return fail();
+        return removeAndFail(newFile);
     }
     return true;
 }

@@ -18,10 +18,9 @@ extern char CurrentPath[CURRENT_PATH_SIZE];
 constexpr char MAP_CAPTION_PREFIX[] = "Zanso  <";
 constexpr size_t MAP_CAPTION_SIZE = sizeof(MAP_CAPTION_PREFIX) - 1 + CURRENT_PATH_SIZE - 1 + 1 + 1;
 
-// Loads the file named by CurrentPath. Returns false for a file that cannot be opened or is
-// no map file, which leaves the map, its size, the selection and the journal as they were.
-// A file that ends inside its cells loads with the rest empty; a read that fails part way
-// through the cells also gives false, the map then holding what was read.
+// Loads the file named by CurrentPath. Returns false for a file that cannot be opened, whose
+// reading fails, or that is no map file, which leaves the map, its size, the selection and the
+// journal as they were. A file that ends inside its cells loads with the rest empty.
 bool LoadMapFile();
 // Why the last LoadMapFile gave false, for callers that tell the user in words.
 enum MapLoadProblem { MAP_LOADED, MAP_CANNOT_OPEN, MAP_NOT_A_MAP, MAP_SIZE_OUT_OF_RANGE, MAP_READ_FAILED };

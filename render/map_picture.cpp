@@ -1,21 +1,24 @@
-// Pictures of the whole map. The full size is one paint of the view's renderer into a bitmap
-// as large as the map's content. A thumbnail is the exact average of the full-size pixels
-// under each of its pixels, but the full size is never painted for it: the view draws a
-// cell's 16 x 16 block from that cell's own value alone (its outline's far edges belong to the
-// next blocks, which draw the same grid colour there whatever their values), so the full
-// picture is a mosaic of a few dozen small pieces. One paint of a strip holding every value
-// once gives all of them, and sums kept per piece give the sum of any rectangle.
+// Pictures of the whole map. The full size is composed by the view's own composer in bands
+// of rows, each as the view scrolled to it would show it. A thumbnail is the exact average of
+// the full-size pixels under each of its pixels, but the full size is never composed for it:
+// the view draws a cell's 16 x 16 block from that cell's own value alone (its outline's far
+// edges belong to the next blocks, which draw the same grid colour there whatever their
+// values), so the full picture is a mosaic of a few dozen small pieces. One picture of a
+// strip holding every value once gives all of them, and sums kept per piece give the sum of
+// any rectangle.
 #include "render/map_picture.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "document/map_grid.h"
 #include "palette/chip_bitmaps.h"
 #include "png/png_codec.h"
-#include "view/map_render.h"
+#include "view/map_compose.h"
 #include "view/map_view.h"
 
 namespace {
@@ -36,53 +39,21 @@ int ContentSize(int cells)
     return cells * CELL_PITCH + 2 * VIEW_MARGIN;
 }
 
-// A 32-bit bitmap with rows top-down, selected into a DC of its own.
+// Rows of the picture, top-down, in memory of their own. The memory is not cleared first:
+// the composer writes every pixel.
 struct PaintTarget {
-    HBITMAP bitmap = nullptr;
-    HDC dc = nullptr;
-    HGDIOBJ previous = nullptr;
-    const uint32_t* pixels = nullptr;
+    std::unique_ptr<uint32_t[]> pixels;
 
     bool Make(int width, int height)
     {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap == nullptr) {
-            return false;
-        }
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-        pixels = static_cast<const uint32_t*>(bits);
-        return true;
+        pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(width) * height]);
+        return pixels != nullptr;
     }
-    // Paints the rows from top on of the map in use's content, as the view scrolled there
+    // Composes the rows from top on of the map in use's content, as the view scrolled there
     // would show them.
-    void Paint(int top, int width, int height)
+    bool Paint(int top, int width, int height)
     {
-        int scrollX = ScrollX, scrollY = ScrollY;
-        ScrollX = 0;
-        ScrollY = top;
-        PaintMap(dc, width, height);
-        ScrollX = scrollX;
-        ScrollY = scrollY;
-        GdiFlush();
-    }
-    ~PaintTarget()
-    {
-        if (dc != nullptr) {
-            SelectObject(dc, previous);
-            DeleteDC(dc);
-        }
-        if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-        }
+        return ComposeMap(pixels.get(), width, RECT{0, 0, width, height}, 0, top);
     }
 };
 
@@ -181,17 +152,14 @@ bool TakePieces(std::vector<Piece>* blocks, Piece margins[3][3])
     }
     const int width = ContentSize(STRIP_CELLS), height = ContentSize(1);
     PaintTarget strip;
-    bool made = strip.Make(width, height);
-    if (made) {
-        strip.Paint(0, width, height);
-    }
+    const bool made = strip.Make(width, height) && strip.Paint(0, width, height);
     std::copy(kept, kept + STRIP_CELLS, MapGrid);
     MapWidth = mapWidth;
     MapHeight = mapHeight;
     if (!made) {
         return false;
     }
-    const uint32_t* pixels = strip.pixels;
+    const uint32_t* pixels = strip.pixels.get();
     blocks->resize(STRIP_CELLS);
     for (int v = 0; v < STRIP_CELLS; v++) {
         (*blocks)[v].Take(pixels, width, PieceStart(v), VIEW_MARGIN, CELL_PITCH, CELL_PITCH);
@@ -228,13 +196,15 @@ bool EncodeFullMap(std::vector<uint8_t>* png)
     for (int top = 0, band = 0; top < height; top += bandRows, band++) {
         const int slot = band % BAND_TARGETS;
         PaintTarget& target = targets[slot];
-        if (target.bitmap == nullptr && !target.Make(width, bandRows)) {
+        if (target.pixels == nullptr && !target.Make(width, bandRows)) {
             return false;
         }
         encoder.Wait(tickets[slot]);
         const int rows = std::min(bandRows, height - top);
-        target.Paint(top, width, rows);
-        tickets[slot] = encoder.Start(target.pixels, rows, static_cast<size_t>(width));
+        if (!target.Paint(top, width, rows)) {
+            return false;
+        }
+        tickets[slot] = encoder.Start(target.pixels.get(), rows, static_cast<size_t>(width));
     }
     return encoder.Finish(png);
 }

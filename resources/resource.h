@@ -84,6 +84,11 @@
 #define IDM_FILL_HERE 40020
 #define IDM_GRID 40021
 
+// Controls that nothing looks up. The system's resource headers do not all define it.
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 // Controls of the map size dialog.
 #define IDC_MAP_WIDTH 1001
 #define IDC_MAP_HEIGHT 1002

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are not installed yet.
+# Installs the Debian packages of scripts/packages.txt, and of the further lists named on the
+# command line (scripts/setup.sh scripts/packages-windows.txt), that are not installed yet.
 # Idempotent: when nothing is missing it only checks and returns within seconds.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed 's/\s.*//' | grep -v '^$')
+mapfile -t wanted < <(cat "$here/packages.txt" "$@" | grep -v '^\s*#' | sed 's/\s.*//' | grep -v '^$')
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)

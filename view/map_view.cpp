@@ -118,7 +118,7 @@ void OnPaint(HWND view)
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(view, &paint);
-    PaintMap(dc, ViewWidth, ViewHeight);
+    PaintMap(dc, ViewWidth, ViewHeight, paint.rcPaint);
     EndPaint(view, &paint);
 }
 

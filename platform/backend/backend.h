@@ -22,6 +22,10 @@ struct SurfaceDesc {
     SurfaceId owner = 0;
     int x = 0, y = 0, width = 0, height = 0;
     std::string title;  // UTF-8
+    // Of a dialog: whether the user may resize it by its frame. A normal window always may.
+    bool resizable = false;
+    // Of a popup: the list of a drop-down box rather than a menu.
+    bool list = false;
 };
 
 // A rectangle in surface pixels: [x, x + width) by [y, y + height).
@@ -55,6 +59,9 @@ struct Event {
         DropFiles,     // x, y, files: UTF-8 paths dropped on the surface
         Wakeup,        // one of the extra file descriptors is readable (surface is 0)
         PointerLeave,  // the pointer has left the surface
+        Minimized,     // the user or the system has minimised the surface
+        Restored,      // a minimised surface is shown again, at the size it had
+        Quit,          // the system asks the program to end (SIGTERM, SIGINT; surface is 0)
     };
     Type type = None;
     SurfaceId surface = 0;
@@ -107,6 +114,9 @@ public:
     virtual void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) = 0;
     // Raises a surface above the others and gives it the keyboard focus.
     virtual void Raise(SurfaceId id) = 0;
+    // Says whether a surface takes the user's input; the dialogs it owns are modal while it
+    // does not.
+    virtual void EnableSurface(SurfaceId id, bool enabled) = 0;
     // Size of the screen in pixels.
     virtual void ScreenSize(int* width, int* height) = 0;
     // Where a popup (a menu, a drop-down list) of this owner can be seen, in screen pixels:

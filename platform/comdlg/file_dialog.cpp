@@ -553,8 +553,7 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool save)
     // The first control with a tab stop, the name, takes the focus.
     d.controls = {
         Control("EDIT", "", IDC_NAME, WS_TABSTOP | ES_AUTOHSCROLL, 72, 156, 201, 13),
-        Control("LISTBOX", "", IDC_LIST, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 7, 22,
-                266, 126),
+        Control("LISTBOX", "", IDC_LIST, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY, 7, 22, 266, 126),
         Control("COMBOBOX", "", IDC_FILTER, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 72, 173, 201, 80),
         Control("BUTTON", save ? "保存" : "開く", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 166, 190, 50, 14),
         Control("BUTTON", "キャンセル", IDCANCEL, WS_TABSTOP, 223, 190, 50, 14),

@@ -1,7 +1,6 @@
 // Bitmaps: DIB sections, device bitmaps, their pixel memory, and BMP decoding for LoadBitmapA.
 
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/object_table_internal.h"
 #include "platform/gdi/pixels_internal.h"
 #include "platform/rc/rc_tables_internal.h"
@@ -212,7 +211,6 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
         return nullptr;
     }
     b->dib = true;
-    b->exposed = bits != nullptr;
     void* memory = b->memory;
     HBITMAP handle = static_cast<HBITMAP>(Objects().Add(std::move(b)));
     if (handle != nullptr && bits != nullptr) {
@@ -248,9 +246,9 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dcHandle, int width, int height)
     return static_cast<HBITMAP>(Objects().Add(std::move(b)));
 }
 
+// Every call draws before it returns, so there is never anything waiting to be drawn.
 BOOL WINAPI GdiFlush()
 {
-    FlushDeferred();
     return TRUE;
 }
 

@@ -1,10 +1,8 @@
 // BitBlt between any two DCs: DIB sections of 24 and 32 bits, device bitmaps, monochrome
 // bitmaps and window surfaces.
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/pixels_internal.h"
-#include "platform/gdi/recorder_internal.h"
 
 namespace gdi {
 
@@ -89,11 +87,13 @@ void CopyBlock(const Dc& dst, const Canvas& s, COLORREF sourceBack, int dx, int 
 
 using namespace gdi;
 
-namespace {
-
-[[gnu::noinline]] BOOL Blit(Dc* dst, int x, int y, int width, int height, HDC source, int sourceX,
-                            int sourceY, DWORD rop)
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   DWORD rop)
 {
+    Dc* dst = GetDc(destination);
+    if (dst == nullptr || width < 0 || height < 0) {
+        return FALSE;
+    }
     dst->Prepare();
     const RECT target{dst->X(x), dst->Y(y), dst->X(x) + width, dst->Y(y) + height};
     if (!UsesSource(rop)) {
@@ -109,43 +109,15 @@ namespace {
     }
     const int sx = src->X(sourceX), sy = src->Y(sourceY);
     // Only the part of the target whose source lies inside the source canvas is copied.
-    RECT clipped{std::max(target.left, target.left - sx), std::max(target.top, target.top - sy),
-                 std::min(target.right, target.left + (src->canvas.width - sx)),
-                 std::min(target.bottom, target.top + (src->canvas.height - sy))};
+    const RECT clipped{std::max(target.left, target.left - sx), std::max(target.top, target.top - sy),
+                       std::min(target.right, target.left + (src->canvas.width - sx)),
+                       std::min(target.bottom, target.top + (src->canvas.height - sy))};
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
         return TRUE;
     }
-    const int firstX = sx + (clipped.left - target.left), firstY = sy + (clipped.top - target.top);
-    if (rop == SRCCOPY) {
-        if (dst->surfaceDc ? CopyFromDeferred(*dst, clipped, *src, firstX, firstY)
-                           : DeferCopy(*dst, clipped, *src, firstX, firstY)) {
-            return TRUE;
-        }
-    }
-    BeforeDirectRead(*src);
-    BeforeDirectDraw(*dst);
     ForEachClipped(*dst, clipped, [&](const RECT& c) {
         CopyBlock(*dst, src->canvas, src->bkColor, c.left, c.top, sx + (c.left - target.left),
                   sy + (c.top - target.top), c.right - c.left, c.bottom - c.top, rop);
     });
     return TRUE;
-}
-
-}  // namespace
-
-BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                   DWORD rop)
-{
-    Dc* dst = GetDc(destination);
-    if (dst == nullptr || width < 0 || height < 0) {
-        return FALSE;
-    }
-    if (rop == SRCCOPY) {
-        // The next chip of a row of them, the common case, is settled first.
-        const Dc* src = GetDc(source);
-        if (src != nullptr && ExtendCopy(*dst, x, y, width, height, *src, sourceX, sourceY)) {
-            return TRUE;
-        }
-    }
-    return Blit(dst, x, y, width, height, source, sourceX, sourceY, rop);
 }

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/object_table_internal.h"
 
 namespace gdi {
 
 namespace {
 
-// Deleted DCs wait on this list, already reset, for the next CreateCompatibleDC. The
-// renderer makes and deletes one DC per chip, thousands per paint: a reused DC costs no
-// allocation and keeps its regions' capacity.
+// Deleted DCs wait on this list, already reset, for the next CreateCompatibleDC: a program
+// that makes a DC for a moment, again and again, costs no allocation and keeps the regions'
+// capacity.
 constexpr int MAX_FREE_DCS = 64;
 constinit Dc* freeDcs = nullptr;
 constinit int freeDcCount = 0;
@@ -20,7 +20,7 @@ constinit int freeDcCount = 0;
 // Stock objects are never deleted, so the fresh state can be kept once made.
 constinit const DcState* fresh = nullptr;
 
-inline const DcState& Fresh()
+const DcState& Fresh()
 {
     if (fresh == nullptr) [[unlikely]] {
         fresh = &FreshDcState();
@@ -28,13 +28,8 @@ inline const DcState& Fresh()
     return *fresh;
 }
 
-}  // namespace
-
-namespace {
-
-// The settings of a DC that changed them, back to a fresh DC's; out of line, so that the
-// common case of a DC that only held a bitmap stays short.
-[[gnu::noinline]] void ResetSettings(Dc& dc, const DcState& f)
+// The settings of a DC that changed them, back to a fresh DC's.
+void ResetSettings(Dc& dc, const DcState& f)
 {
     static_cast<DcSettings&>(dc) = f;
     dc.touched = false;
@@ -48,31 +43,17 @@ namespace {
     dc.RememberSettings();
 }
 
-// A fresh DC's bitmap again. What drawing derives from it (canvas, clip rectangle) is worked
-// out again before it is used; the effective clip region is the caller's to clear.
-inline void ResetDrawing(Dc& dc, const DcState& f)
-{
-    dc.SetBitmap(f.bitmap, f.bitmapHandle);
-    dc.effectiveStale = false;
-}
-
-// A DC whose handle is retired and whose state is fresh goes on the free list.
-inline void KeepForReuse(Dc* dc)
-{
-    dc->nextFree = freeDcs;
-    freeDcs = dc;
-    freeDcCount++;
-}
-
 }  // namespace
 
-[[gnu::always_inline]] inline void Dc::Reset()
+void Dc::Reset()
 {
     const DcState& f = Fresh();
-    if (touched) [[unlikely]] {
+    if (touched) {
         ResetSettings(*this, f);
     }
-    ResetDrawing(*this, f);
+    // What drawing derives from the bitmap (canvas, clip) is worked out again before use.
+    SetBitmap(f.bitmap, f.bitmapHandle);
+    effectiveStale = false;
     if (!effective.Empty()) {
         effective.Clear();
     }
@@ -84,7 +65,7 @@ namespace {
 Dc* TakeDc()
 {
     Dc* dc = freeDcs;
-    if (dc == nullptr) [[unlikely]] {
+    if (dc == nullptr) {
         dc = new Dc;
         dc->Reset();
         return dc;
@@ -97,23 +78,15 @@ Dc* TakeDc()
 
 // Takes everything out of the DC, as DeleteDC does before the DC goes away. Settings never
 // touched hold the stock objects, which are not counted.
-[[gnu::noinline]] void ReleaseSettingsObjects(Dc& dc)
+void ReleaseSelections(Dc& dc)
 {
-    if (dc.pen != nullptr) {
-        Unhold(dc.pen);
-    }
-    if (dc.brush != nullptr) {
-        Unhold(dc.brush);
-    }
-    if (dc.font != nullptr) {
-        Unhold(dc.font);
-    }
-}
-
-[[gnu::always_inline]] inline void ReleaseSelections(Dc& dc)
-{
-    if (dc.touched) [[unlikely]] {
-        ReleaseSettingsObjects(dc);
+    if (dc.touched) {
+        for (Object* o :
+             {static_cast<Object*>(dc.pen), static_cast<Object*>(dc.brush), static_cast<Object*>(dc.font)}) {
+            if (o != nullptr) {
+                Unhold(o);
+            }
+        }
     }
     if (dc.bitmap != nullptr) {
         Unhold(dc.bitmap);
@@ -123,19 +96,22 @@ Dc* TakeDc()
     }
 }
 
-[[gnu::always_inline]] inline bool Recycle(Dc* dc, HDC handle)
+// Retires the handle and puts the DC, reset, on the free list (or deletes it when the list
+// is full); false when the handle cannot be retired, and then the DC stays as it was.
+bool Recycle(Dc* dc, HDC handle)
 {
     if (!Objects().Retire(handle)) {
         return false;
     }
-    ForgetDcHandle(handle);
     ReleaseSelections(*dc);
-    if (freeDcCount == MAX_FREE_DCS) [[unlikely]] {
+    if (freeDcCount == MAX_FREE_DCS) {
         delete dc;
         return true;
     }
     dc->Reset();
-    KeepForReuse(dc);
+    dc->nextFree = freeDcs;
+    freeDcs = dc;
+    freeDcCount++;
     return true;
 }
 
@@ -248,20 +224,6 @@ void DeleteSurfaceDC(HDC handle)
 
 using namespace gdi;
 
-namespace gdi {
-
-[[gnu::noinline]] Dc* FindDc(HDC handle)
-{
-    Dc* dc = Get<Dc>(handle, Kind::Dc);
-    if (dc != nullptr) {
-        dc->CheckSettings();
-        DcCacheSlot(handle) = DcCacheEntry{handle, dc};
-    }
-    return dc;
-}
-
-}  // namespace gdi
-
 HDC WINAPI CreateCompatibleDC(HDC reference)
 {
     // Any DC, or none, makes the same kind of memory DC: every device here has one format.
@@ -269,47 +231,16 @@ HDC WINAPI CreateCompatibleDC(HDC reference)
         return nullptr;
     }
     // A DC from the free list is fresh already; the table deletes it when it is full.
-    Dc* dc = TakeDc();
-    HDC handle = static_cast<HDC>(Objects().Insert(dc));
-    // The next call is likely to be about the new DC.
-    if (handle != nullptr) {
-        DcCacheSlot(handle) = DcCacheEntry{handle, dc};
-    }
-    return handle;
+    return static_cast<HDC>(Objects().Insert(TakeDc()));
 }
 
-namespace {
-
-[[gnu::noinline]] BOOL DeleteAnyDc(HDC handle)
+BOOL WINAPI DeleteDC(HDC handle)
 {
     Dc* dc = GetDc(handle);
     if (dc == nullptr || dc->surfaceDc) {
         return FALSE;
     }
     return Recycle(dc, handle) ? TRUE : FALSE;
-}
-
-}  // namespace
-
-BOOL WINAPI DeleteDC(HDC handle)
-{
-    // The common case first, in few steps: a DC just used, that held a bitmap and changed
-    // none of its settings, as a renderer's chip DCs are. It goes back on the free list with
-    // its bitmap taken out; everything else goes the general way.
-    DcCacheEntry& e = DcCacheSlot(handle);
-    Dc* dc = e.dc;
-    if (e.handle != handle || dc == nullptr || dc->surfaceDc || dc->touched || fresh == nullptr ||
-        freeDcCount == MAX_FREE_DCS || !dc->effective.Empty() || !Objects().RetiresWithoutGrowing())
-        [[unlikely]] {
-        return DeleteAnyDc(handle);
-    }
-    dc->CheckSettings();
-    Objects().Retire(handle);
-    e = DcCacheEntry{};
-    ReleaseSelections(*dc);
-    ResetDrawing(*dc, *fresh);
-    KeepForReuse(dc);
-    return TRUE;
 }
 
 int WINAPI SelectClipRgn(HDC handle, HRGN region)
@@ -399,7 +330,7 @@ BOOL WINAPI SetViewportOrgEx(HDC handle, int x, int y, LPPOINT previous)
     if (previous != nullptr) {
         *previous = dc->viewport;
     }
-    dc->ChangeSettings(Affects::Recording, [&](Dc& d) { d.viewport = POINT{x, y}; });
+    dc->ChangeSettings(Affects::Nothing, [&](Dc& d) { d.viewport = POINT{x, y}; });
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/object_table_internal.h"
 #include "platform/gdi/object_types_internal.h"
 #include "platform/gdi/region_internal.h"
 
@@ -49,27 +50,19 @@ struct DcDrawing {
     // A memory DC without a clip region of its own clips to its bitmap, the one rectangle
     // above; the region is only made when someone asks for it.
     bool effectiveStale = false;
-    // Changes, to a value no DC had before, whenever a selected object, the clip or the
-    // coordinates change: drawing recorded with one stamp can be continued while it holds.
-    uint64_t stamp = 0;
 };
 
 struct DcState : DcSettings, DcDrawing {};
 
 // What a change of a DC's settings means for the rest of the DC.
 enum class Affects : uint8_t {
-    // Text and background colours, background mode, pen position: nothing is derived from
-    // them, and the recorder does not record drawing that uses them.
+    // Colours, background mode, pen position, the selected objects, the viewport: drawing
+    // reads them as they are.
     Nothing,
-    // The selected pen, brush or font, the viewport: drawing recorded with the old values
-    // cannot be continued with the new ones.
-    Recording,
-    // The window's surface, the origin, the clip: also the canvas and clip that drawing
-    // derives from them must be worked out again.
+    // The window's surface, the origin, the clip: the canvas and clip that drawing derives
+    // from them must be worked out again.
     Canvas,
 };
-
-inline uint64_t dcStamps = 0;
 
 // The settings as the last ChangeSettings or reset left them are kept in builds with
 // ZANSO_GDI_CHECKS (the Debug and RelWithDebInfo builds, where the tests run; not Release),
@@ -91,29 +84,24 @@ struct Dc : Object, DcState {
 
     // Every change of the settings above, of the clip and of the surface clip goes through
     // here. It does the bookkeeping that others rely on: `touched` makes DeleteDC reset the
-    // settings (a DC never touched skips that), the new stamp ends the recorder's runs through
-    // this DC, and `dirty` has the canvas and clip worked out again.
+    // settings (a DC never touched skips that), and `dirty` has the canvas and clip worked
+    // out again.
     template <class F>
     void ChangeSettings(Affects affects, F change)
     {
         CheckSettings();
         touched = true;
         change(*this);
-        if (affects != Affects::Nothing) {
-            stamp = ++dcStamps;
-        }
         if (affects == Affects::Canvas) {
             dirty = true;
         }
         RememberSettings();
     }
-    // A bitmap selected, or none: the canvas is worked out when something draws. A DC that
-    // only serves as the source of copies, as a renderer's chip DCs do, never needs it.
+    // A bitmap selected, or none: the canvas is worked out when something draws.
     void SetBitmap(Bitmap* b, HGDIOBJ handle)
     {
         bitmap = b;
         bitmapHandle = handle;
-        stamp = ++dcStamps;
         dirty = true;
     }
 
@@ -197,6 +185,16 @@ private:
 // What a new memory DC holds: the stock black pen, white brush, default font and the
 // one-pixel monochrome bitmap.
 const DcState& FreshDcState();
+
+// The DC behind a live DC handle; null for anything else.
+inline Dc* GetDc(HDC handle)
+{
+    Dc* dc = Get<Dc>(handle, Kind::Dc);
+    if (dc != nullptr) {
+        dc->CheckSettings();
+    }
+    return dc;
+}
 
 // Fills a rectangle of the canvas, clipped to the DC's effective clip.
 void FillClipped(Dc& dc, RECT r, const ColorPattern& pattern);

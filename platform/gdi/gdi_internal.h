@@ -19,9 +19,7 @@ struct Surface {
     int stride = 0;
 };
 
-// The zeroed pixel memory of a window's frame. A frame of a few megabytes lies in huge pages
-// where the system offers them: a paint writes all of it, and with small pages the address
-// translations alone cost a tenth of the time.
+// The zeroed pixel memory of a window's frame, made as a bitmap's is.
 class FramePixels {
 public:
     FramePixels() = default;
@@ -41,7 +39,6 @@ private:
 
     uint32_t* pixels_ = nullptr;
     size_t count_ = 0;
-    size_t mapped_ = 0;  // bytes of the mapping; 0 for memory from the heap
 };
 
 // Makes a DC that draws into the surface. Logical (0, 0) lies at `origin` in surface pixels

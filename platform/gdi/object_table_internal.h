@@ -46,10 +46,10 @@ private:
     handles::Table<Object> table_;
 };
 
-extern ObjectTable objectTable;
+extern handles::Lasting<ObjectTable> objectTable;
 inline ObjectTable& Objects()
 {
-    return objectTable;
+    return objectTable.value;
 }
 
 template <class T>

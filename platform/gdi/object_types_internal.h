@@ -58,7 +58,7 @@ inline void Unhold(Object* o)
 }
 
 // Device bitmaps are kept as 32-bit 0x00RRGGBB rows, top-down, the layout of a window's
-// frame, so that a chip drawn on its way to the window is a plain row copy. Monochrome
+// frame, so that a picture copied to a window is a plain row copy. Monochrome
 // bitmaps keep one byte (0 or 1) per pixel.
 enum class PixelFormat : uint8_t { Mono, Bgr24, Bgrx32 };
 
@@ -91,10 +91,6 @@ struct Bitmap : Object {
     size_t memorySize = 0;
     // Which DC holds the bitmap; a bitmap is selected into at most one DC at a time.
     struct Dc* owner = nullptr;
-    // True while GDI has written nothing into the memory. Unless the program was given a
-    // pointer to it (and may have written the bits itself), it then still holds zeros.
-    bool untouched = true;
-    bool exposed = false;  // the program was given a pointer to the memory
 };
 
 // A row of one colour in every pixel format, prepared once so that a span fill is a memset
@@ -151,10 +147,6 @@ Brush* BrushFromHandle(HBRUSH brush);
 // Pixel memory for bitmaps: zeroed and 64-byte aligned.
 uint8_t* AllocatePixels(size_t size);
 void FreePixels(uint8_t* memory, size_t size);
-// True when the kernel says that no byte of a block from AllocatePixels has been written since
-// it was made, so that it still holds zeros; false when it cannot say (small blocks, which
-// come from the heap) or anything may have been written.
-bool NeverWritten(const uint8_t* memory, size_t size);
 
 // Makes a bitmap of the given format with zeroed pixels; null when the size is unusable.
 std::unique_ptr<Bitmap> MakeBitmap(int width, int height, PixelFormat format, bool bottomUp);

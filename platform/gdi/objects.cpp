@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/object_table_internal.h"
 #include "platform/gdi/pixels_internal.h"
 
@@ -12,7 +11,9 @@ namespace gdi {
 
 // ---- Table -----------------------------------------------------------------------------------
 
-constinit ObjectTable objectTable;
+// Calls at exit still reach GDI objects (the stock objects among them) after the static
+// destructors have begun, so the table is never destroyed.
+constinit handles::Lasting<ObjectTable> objectTable;
 
 // ---- Colour patterns -------------------------------------------------------------------------
 
@@ -277,9 +278,6 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
     if (o->selections > 0) {
         return FALSE;
     }
-    if (o->kind == Kind::Bitmap) {
-        ForgetDeferred(static_cast<Bitmap*>(o));
-    }
     Objects().Remove(object);
     return TRUE;
 }
@@ -314,7 +312,7 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object)
     return previous;
 }
 
-[[gnu::noinline]] HGDIOBJ SelectOther(Dc* dc, HDC dcHandle, HGDIOBJ object)
+HGDIOBJ SelectOther(Dc* dc, HDC dcHandle, HGDIOBJ object)
 {
     Object* o = Objects().Get(object);
     if (o == nullptr) {
@@ -322,7 +320,7 @@ HGDIOBJ SelectBitmap(Dc* dc, Bitmap* b, HGDIOBJ object)
     }
     HGDIOBJ previous = nullptr;
     auto swap = [&](auto DcSettings::*slot, HGDIOBJ DcSettings::*handleSlot, auto* next) -> HGDIOBJ {
-        dc->ChangeSettings(Affects::Recording, [&](Dc& d) {
+        dc->ChangeSettings(Affects::Nothing, [&](Dc& d) {
             previous = d.*handleSlot;
             if (d.*slot != nullptr) {
                 Unhold(d.*slot);
@@ -359,7 +357,6 @@ HGDIOBJ WINAPI SelectObject(HDC dcHandle, HGDIOBJ object)
     if (dc == nullptr) {
         return nullptr;
     }
-    // Bitmaps first: a renderer selects one into a fresh DC for every chip it copies.
     if (Bitmap* b = GetBitmap(object)) {
         return SelectBitmap(dc, b, object);
     }
@@ -395,10 +392,6 @@ int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer)
     switch (o->kind) {
     case Kind::Bitmap: {
         const Bitmap* b = static_cast<Bitmap*>(o);
-        // The program is about to see the bits; what GDI has recorded must be in them.
-        if (b->dib) {
-            FlushDeferred();
-        }
         BITMAP bm{};
         bm.bmType = 0;
         bm.bmWidth = b->canvas.width;

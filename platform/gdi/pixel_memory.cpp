@@ -1,14 +1,14 @@
-// Pixel memory for bitmaps. Frame-sized blocks are mapped straight from the kernel: they
-// arrive as zeros without being written, and the pages a paint never touches (all of them,
-// when its drawing is recorded and goes straight to the window) cost nothing to make or to
-// give back. Small blocks come from the heap and are cleared by hand.
-#include <fcntl.h>
+// Pixel memory for bitmaps and window frames. Frame-sized blocks are mapped straight from the
+// kernel, and the last few given back are kept for a block of the same size: a program that
+// makes a bitmap for every paint, as double-buffered painting does, then clears memory it
+// already has instead of taking every page from the kernel again, which costs several times
+// as much. Small blocks come from the heap and are cleared by hand.
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
-#include <vector>
 
 #include "platform/gdi/object_types_internal.h"
 
@@ -24,12 +24,76 @@ size_t Rounded(size_t size)
     return (size + 63) & ~size_t(63);
 }
 
+// Mapped blocks given back and kept for reuse, newest last, with their sizes: a few frames'
+// worth at most, so that a window resized many times does not hold memory of old sizes.
+constexpr int KEPT_BLOCKS = 4;
+constexpr size_t KEPT_BYTES = size_t(64) << 20;
+
+struct KeptBlocks {
+    std::mutex lock;
+    void* memory[KEPT_BLOCKS] = {};
+    size_t size[KEPT_BLOCKS] = {};
+    int count = 0;
+    size_t bytes = 0;
+
+    // A kept block of exactly this size, taken out of the list; null when there is none.
+    void* Take(size_t rounded)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        for (int i = count; i-- > 0;) {
+            if (size[i] == rounded) {
+                void* m = memory[i];
+                Remove(i);
+                return m;
+            }
+        }
+        return nullptr;
+    }
+    // Keeps a block, giving the oldest back to the kernel while there are too many.
+    void Keep(void* m, size_t rounded)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        while (count > 0 && (count == KEPT_BLOCKS || bytes + rounded > KEPT_BYTES)) {
+            munmap(memory[0], size[0]);
+            Remove(0);
+        }
+        if (rounded > KEPT_BYTES) {
+            munmap(m, rounded);
+            return;
+        }
+        memory[count] = m;
+        size[count] = rounded;
+        count++;
+        bytes += rounded;
+    }
+    void Remove(int i)
+    {
+        bytes -= size[i];
+        for (int k = i; k + 1 < count; k++) {
+            memory[k] = memory[k + 1];
+            size[k] = size[k + 1];
+        }
+        count--;
+    }
+};
+
+// Never destroyed: a bitmap may be given back by a static destructor at exit.
+KeptBlocks& Kept()
+{
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
 }  // namespace
 
 uint8_t* AllocatePixels(size_t size)
 {
     const size_t rounded = Rounded(size == 0 ? 1 : size);
     if (rounded >= MAPPED_MIN_BLOCK) {
+        if (void* reused = Kept().Take(rounded)) {
+            std::memset(reused, 0, rounded);
+            return static_cast<uint8_t*>(reused);
+        }
         void* memory = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
     }
@@ -47,95 +111,18 @@ void FreePixels(uint8_t* memory, size_t size)
     }
     const size_t rounded = Rounded(size == 0 ? 1 : size);
     if (rounded >= MAPPED_MIN_BLOCK) {
-        munmap(memory, rounded);
+        Kept().Keep(memory, rounded);
     } else {
         std::free(memory);
     }
 }
-
-namespace {
-
-// Bits of an entry of /proc/self/pagemap.
-constexpr uint64_t PAGE_PRESENT = uint64_t(1) << 63;
-constexpr uint64_t PAGE_SWAPPED = uint64_t(1) << 62;
-
-int PageMap()
-{
-    static const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    return fd;
-}
-
-}  // namespace
-
-bool NeverWritten(const uint8_t* memory, size_t size)
-{
-    const size_t rounded = Rounded(size == 0 ? 1 : size);
-    if (memory == nullptr || rounded < MAPPED_MIN_BLOCK || PageMap() < 0) {
-        return false;
-    }
-    // A page of a private anonymous mapping that has never been written has no page behind
-    // it, neither in memory nor in swap; one that has been read may have the shared page of
-    // zeros, which counts as written here, and so does anything the kernel cannot say.
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0) {
-        return false;
-    }
-    const uintptr_t first = reinterpret_cast<uintptr_t>(memory) / static_cast<uintptr_t>(pageSize);
-    const uintptr_t end =
-        (reinterpret_cast<uintptr_t>(memory) + rounded + static_cast<uintptr_t>(pageSize) - 1) /
-        static_cast<uintptr_t>(pageSize);
-    thread_local std::vector<uint64_t> entries;
-    entries.resize(end - first);
-    const size_t bytes = entries.size() * sizeof(uint64_t);
-    const ssize_t got = pread(PageMap(), entries.data(), bytes, static_cast<off_t>(first * sizeof(uint64_t)));
-    if (got != static_cast<ssize_t>(bytes)) {
-        return false;
-    }
-    for (uint64_t entry : entries) {
-        if (entry & (PAGE_PRESENT | PAGE_SWAPPED)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-
-constexpr size_t HUGE_PAGE = size_t(2) << 20;
-
-}  // namespace
 
 FramePixels::FramePixels(size_t count)
 {
     if (count == 0) {
         return;
     }
-    const size_t bytes = count * sizeof(uint32_t);
-    if (bytes >= HUGE_PAGE) {
-        // A mapping a huge page longer than asked for, cut to start and end on huge-page
-        // boundaries so that all of it can be backed by them.
-        const size_t length = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        void* raw =
-            mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-            const uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-            if (aligned > start) {
-                munmap(raw, aligned - start);
-            }
-            const size_t tail = (start + length + HUGE_PAGE) - (aligned + length);
-            if (tail > 0) {
-                munmap(reinterpret_cast<void*>(aligned + length), tail);
-            }
-            // Only advice: without huge pages the memory works all the same.
-            madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-            pixels_ = reinterpret_cast<uint32_t*>(aligned);
-            count_ = count;
-            mapped_ = length;
-            return;
-        }
-    }
-    pixels_ = reinterpret_cast<uint32_t*>(AllocatePixels(bytes));
+    pixels_ = reinterpret_cast<uint32_t*>(AllocatePixels(count * sizeof(uint32_t)));
     if (pixels_ == nullptr) {
         throw std::bad_alloc();
     }
@@ -147,12 +134,10 @@ FramePixels::~FramePixels()
     Release();
 }
 
-FramePixels::FramePixels(FramePixels&& other) noexcept
-    : pixels_(other.pixels_), count_(other.count_), mapped_(other.mapped_)
+FramePixels::FramePixels(FramePixels&& other) noexcept : pixels_(other.pixels_), count_(other.count_)
 {
     other.pixels_ = nullptr;
     other.count_ = 0;
-    other.mapped_ = 0;
 }
 
 FramePixels& FramePixels::operator=(FramePixels&& other) noexcept
@@ -161,27 +146,17 @@ FramePixels& FramePixels::operator=(FramePixels&& other) noexcept
         Release();
         pixels_ = other.pixels_;
         count_ = other.count_;
-        mapped_ = other.mapped_;
         other.pixels_ = nullptr;
         other.count_ = 0;
-        other.mapped_ = 0;
     }
     return *this;
 }
 
 void FramePixels::Release()
 {
-    if (pixels_ == nullptr) {
-        return;
-    }
-    if (mapped_ > 0) {
-        munmap(pixels_, mapped_);
-    } else {
-        FreePixels(reinterpret_cast<uint8_t*>(pixels_), count_ * sizeof(uint32_t));
-    }
+    FreePixels(reinterpret_cast<uint8_t*>(pixels_), count_ * sizeof(uint32_t));
     pixels_ = nullptr;
     count_ = 0;
-    mapped_ = 0;
 }
 
 }  // namespace gdi

@@ -1,21 +1,18 @@
 // Pixel drawing: spans, Rectangle, FillRect, FrameRect, PatBlt, lines, single pixels.
 #include <cstdlib>
 
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/pixels_internal.h"
-#include "platform/gdi/recorder_internal.h"
 
 namespace gdi {
 
 void FillClipped(Dc& dc, RECT r, const ColorPattern& pattern)
 {
     dc.Prepare();
-    if (r.left >= r.right || r.top >= r.bottom || DeferFill(dc, r, pattern)) {
+    if (r.left >= r.right || r.top >= r.bottom) {
         return;
     }
-    BeforeDirectDraw(dc);
     ForEachClipped(dc, r, [&](const RECT& c) { FillBlock(dc.canvas, c, pattern); });
 }
 
@@ -68,7 +65,6 @@ bool PatternOp(Dc& dc, RECT r, DWORD rop)
             }
             mask = dc.brush->pattern.xrgb;
         }
-        BeforeDirectDraw(dc);
         ForEachClipped(dc, r, [&](const RECT& c) {
             for (int y = c.top; y < c.bottom; y++) {
                 for (int x = c.left; x < c.right; x++) {
@@ -94,12 +90,12 @@ bool PatternBlit(Dc& dc, RECT canvasRect, DWORD rop)
 
 using namespace gdi;
 
-namespace {
-
-// Everything but the next square of a recorded row, kept out of line so that the common case
-// saves and restores nothing.
-[[gnu::noinline]] BOOL DrawRectangle(Dc* dc, int left, int top, int right, int bottom)
+BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
 {
+    Dc* dc = GetDc(handle);
+    if (dc == nullptr) {
+        return FALSE;
+    }
     dc->Prepare();
     const RECT r = ToCanvas(*dc, Normalized(left, top, right, bottom));
     const Pen* pen = dc->pen != nullptr && !dc->pen->null ? dc->pen : nullptr;
@@ -114,36 +110,11 @@ namespace {
     if (r.right <= r.left || r.bottom <= r.top) {
         return TRUE;
     }
-    if (DeferSquare(*dc, r, *pen, brush)) {
-        return TRUE;
-    }
-    BeforeDirectDraw(*dc);
-    static RowTemplateCache cache;
     ForEachClipped(*dc, r, [&](const RECT& c) {
-        DrawSquares(dc->canvas, r, 1, c, pen->pattern, brush != nullptr ? &brush->pattern : nullptr, cache);
+        DrawSquare(dc->canvas, r, c, pen->pattern, brush != nullptr ? &brush->pattern : nullptr);
     });
     return TRUE;
 }
-
-}  // namespace
-
-// A renderer calls Rectangle tens of thousands of times a paint, nearly always for the next
-// square of a row: where the build optimises across files, the check goes into the caller.
-// The compiler only warns that it may not always manage to.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int bottom)
-{
-    Dc* dc = GetDc(handle);
-    if (dc == nullptr) {
-        return FALSE;
-    }
-    if (ExtendSquares(*dc, left, top, right, bottom)) {
-        return TRUE;
-    }
-    return DrawRectangle(dc, left, top, right, bottom);
-}
-#pragma GCC diagnostic pop
 
 int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brushHandle)
 {
@@ -227,7 +198,6 @@ BOOL WINAPI LineTo(HDC handle, int x, int y)
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
-    BeforeDirectDraw(*dc);
     while (x0 != x1 || y0 != y1) {
         if (dc->Inside(x0, y0)) {
             Plot(dc->canvas, x0, y0, pen);
@@ -256,7 +226,6 @@ COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF color)
     if (!dc->Inside(cx, cy)) {
         return CLR_INVALID;
     }
-    BeforeDirectDraw(*dc);
     WriteXrgb(dc->canvas, cx, cy, ColorToXrgb(color));
     return XrgbToColor(ReadXrgb(dc->canvas, cx, cy));
 }
@@ -272,6 +241,5 @@ COLORREF WINAPI GetPixel(HDC handle, int x, int y)
     if (!dc->Inside(cx, cy)) {
         return CLR_INVALID;
     }
-    BeforeDirectRead(*dc);
     return XrgbToColor(ReadXrgb(dc->canvas, cx, cy));
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -18,8 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/gdi/dc_cache_internal.h"
-#include "platform/gdi/deferred_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/kernels_internal.h"
 #include "platform/gdi/object_table_internal.h"
@@ -137,6 +137,55 @@ bool IsJapaneseName(const char* name)
     return false;
 }
 
+// Whether a face name says that its family is proportional: the "P" before the style of
+// "ＭＳ Ｐゴシック" or "MS PGothic", or the "UI" of a user-interface face such as "MS UI Gothic".
+// Texts and controls laid out for such a face leave no room for the full-width characters of
+// a fixed-pitch family.
+bool NamesProportionalFace(const char* name)
+{
+    static const char* const MARKS[] = {"Ｐゴシック", "Ｐ明朝",  "Pゴシック", "P明朝",
+                                        "PGothic",    "PMincho", "P Gothic",  "P Mincho"};
+    for (const char* mark : MARKS) {
+        if (strstr(name, mark) != nullptr) {
+            return true;
+        }
+    }
+    for (const char* p = strstr(name, "UI"); p != nullptr; p = strstr(p + 2, "UI")) {
+        if ((p == name || p[-1] == ' ') && (p[2] == '\0' || p[2] == ' ')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The best of fontconfig's fonts for a prepared pattern that is proportional and, where
+// Japanese is asked for, has Japanese; null when none is. Fontconfig itself ranks the family
+// names it substitutes above the spacing, so it may offer a fixed-pitch family first.
+FcPattern* ProportionalMatch(FcPattern* pattern, bool japanese)
+{
+    FcResult result = FcResultNoMatch;
+    // Untrimmed: a proportional face covers the same characters as its fixed-pitch sibling
+    // and would be trimmed away behind it.
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    if (sorted == nullptr) {
+        return nullptr;
+    }
+    FcPattern* chosen = nullptr;
+    for (int i = 0; i < sorted->nfont && chosen == nullptr; i++) {
+        FcPattern* font = sorted->fonts[i];
+        int spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+        FcLangSet* languages = nullptr;
+        bool hasJapanese = FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch &&
+                           FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+        if (spacing == FC_PROPORTIONAL && (!japanese || hasJapanese)) {
+            chosen = FcFontRenderPrepare(nullptr, pattern, font);
+        }
+    }
+    FcFontSetDestroy(sorted);
+    return chosen;
+}
+
 // What fontconfig offers for a family: the file and face index to load.
 bool AskFontconfig(const char* family, bool japanese, int weight, bool italic, std::string* file, int* index,
                    bool* synthesiseBold)
@@ -153,8 +202,11 @@ bool AskFontconfig(const char* family, bool japanese, int weight, bool italic, s
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = NamesProportionalFace(family) ? ProportionalMatch(pattern, japanese) : nullptr;
+    if (match == nullptr) {
+        FcResult result = FcResultNoMatch;
+        match = FcFontMatch(nullptr, pattern, &result);
+    }
     FcPatternDestroy(pattern);
     if (match == nullptr) {
         return false;
@@ -593,7 +645,6 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
         return FALSE;
     }
     dc->Prepare();
-    BeforeDirectDraw(*dc);
     Line line;
     line.text = Decode(text, n);
     DrawLine(*dc, *f, line, dc->X(x), dc->Y(y), NO_LIMIT, false);
@@ -667,7 +718,6 @@ int WINAPI DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT form
         }
     }
     dc->Prepare();
-    BeforeDirectDraw(*dc);
     const RECT limit = (format & DT_NOCLIP) ? NO_LIMIT
                                             : RECT{dc->X(rect->left), dc->Y(rect->top), dc->X(rect->right),
                                                    dc->Y(rect->bottom)};

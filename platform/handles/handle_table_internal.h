@@ -32,12 +32,28 @@ inline Tag TagOf(uintptr_t handle)
 }
 
 // Slots of T*, with the generation of each. The table does not own the objects (OwningTable
-// below does); it lives in plain memory that is never given back, so that it can be constinit
-// and no static destructor can pull it away from a late call. Not thread-safe: a table used
-// by several threads is locked by its owner.
+// below does). It can be constinit, and when it is destroyed it gives its memory back and is
+// left empty, so that a call that comes after a static table's destruction finds no object
+// instead of freed memory. Not thread-safe: a table used by several threads is locked by its
+// owner.
 template <class T>
 class Table {
 public:
+    constexpr Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    ~Table()
+    {
+        std::free(slots_);
+        std::free(free_);
+        slots_ = nullptr;
+        free_ = nullptr;
+        size_ = capacity_ = freeCount_ = freeCapacity_ = 0;
+        // The compiler may drop stores to an object that is being destroyed; the empty state
+        // is what a late call relies on, so it is made to reach memory.
+        asm volatile("" : : "r"(this) : "memory");
+    }
+
     // The object's handle, or 0 when the table is full or memory has run out.
     uintptr_t Add(Tag tag, T* object)
     {
@@ -156,6 +172,16 @@ private:
     uint32_t size_ = 0, capacity_ = 0;
     uint32_t* free_ = nullptr;
     uint32_t freeCount_ = 0, freeCapacity_ = 0;
+};
+
+// Holds an object that is never destroyed: a table at namespace scope that calls at exit may
+// still reach after the static destructors have begun, and whose objects are to stay
+// reachable to the end, is kept in one. It can be constinit.
+template <class T>
+union Lasting {
+    constexpr Lasting() : value() {}
+    ~Lasting() {}
+    T value;
 };
 
 // A table of one tag that owns its objects: what the window manager and the kernel keep.

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,6 +24,7 @@ namespace ipc {
 namespace {
 
 constexpr uint8_t REPLY_MAGIC[4] = {'Z', 'W', 'A', '1'};
+constexpr uint8_t REFUSAL_MAGIC[4] = {'Z', 'W', 'B', '1'};
 // How long a lookup waits for a copy that is still starting, and how often it looks again.
 constexpr int LOOKUP_WAIT_MS = 4000;
 constexpr int LOOKUP_RETRY_MS = 5;
@@ -234,6 +236,15 @@ bool ReadAll(int fd, uint8_t* data, size_t size, int64_t deadline)
     });
 }
 
+// A program that ends without destroying its windows (after a quit signal, say) must not
+// leave its sockets behind for the next start to find.
+void WithdrawAll()
+{
+    while (!S().listeners.empty()) {
+        Withdraw(S().listeners.begin()->first);
+    }
+}
+
 }  // namespace
 
 int64_t MonotonicMs()
@@ -255,10 +266,20 @@ std::string UserDirectory()
     } else {
         dir = "/tmp/zanso-" + std::to_string(static_cast<unsigned long>(geteuid()));
     }
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::string();
+    if ((mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && SafeDirectory(dir)) {
+        return dir;
     }
-    return SafeDirectory(dir) ? dir : std::string();
+    // Refusing the directory quietly would look like a program that forgot it was already
+    // running, so the reason is told, once.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        fprintf(stderr,
+                "%s: %s is not a private directory of this user (a link, owned by another user, or "
+                "open to others); other copies of the program will not be found\n",
+                program_invocation_short_name, dir.c_str());
+    }
+    return std::string();
 }
 
 bool FindPeer(const std::string& className)
@@ -328,6 +349,11 @@ int Publish(const std::string& className)
                 listen(fd, 16) == 0 && lstat(path.c_str(), &st) == 0) {
                 S().listeners[className] = Listener{fd, st.st_ino};
                 result = fd;
+                static bool removedAtExit = false;
+                if (!removedAtExit) {
+                    removedAtExit = true;
+                    atexit(WithdrawAll);
+                }
             } else if (fd >= 0) {
                 close(fd);
             }
@@ -390,69 +416,83 @@ int AcceptPeer(int listenFd)
     }
 }
 
-bool ReadRequest(int fd, Request* out, int timeoutMs)
+Progress ReadAvailable(Incoming* connection, Request* out)
 {
-    int64_t deadline = MonotonicMs() + timeoutMs;
-    std::vector<uint8_t> received;
     uint8_t chunk[4096];
     for (;;) {
         size_t consumed = 0;
-        if (!received.empty()) {
-            Parse parse = ParseRequest(received.data(), received.size(), out, &consumed);
+        if (!connection->received.empty()) {
+            Parse parse =
+                ParseRequest(connection->received.data(), connection->received.size(), out, &consumed);
             if (parse == Parse::Complete) {
-                return true;
+                return Progress::Complete;
             }
             if (parse == Parse::Invalid) {
-                return false;
+                return Progress::Failed;
             }
         }
-        ssize_t n = recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        ssize_t n = recv(connection->fd, chunk, sizeof(chunk), MSG_DONTWAIT);
         if (n > 0) {
-            received.insert(received.end(), chunk, chunk + n);
+            connection->received.insert(connection->received.end(), chunk, chunk + n);
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd, POLLIN, deadline)) {
-            continue;
-        }
-        return false;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Progress::Waiting : Progress::Failed;
     }
 }
 
-void Reply(int fd, int64_t result, int timeoutMs)
+namespace {
+
+void SendReply(int fd, const uint8_t* magic, int64_t result)
 {
     uint8_t reply[REPLY_SIZE];
-    memcpy(reply, REPLY_MAGIC, sizeof(REPLY_MAGIC));
+    memcpy(reply, magic, 4);
     uint64_t value = static_cast<uint64_t>(result);
     for (int i = 0; i < 8; i++) {
         reply[4 + i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    WriteAll(fd, reply, sizeof(reply), MonotonicMs() + timeoutMs);
+    while (send(fd, reply, sizeof(reply), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+    }
 }
 
-bool Call(const std::string& className, const Request& request, int64_t* result, int timeoutMs)
+}  // namespace
+
+void Reply(int fd, int64_t result)
+{
+    SendReply(fd, REPLY_MAGIC, result);
+}
+
+void Refuse(int fd)
+{
+    SendReply(fd, REFUSAL_MAGIC, 0);
+}
+
+CallResult Call(const std::string& className, const Request& request, int64_t* result, int timeoutMs)
 {
     int64_t deadline = MonotonicMs() + timeoutMs;
     int fd = Connect(className, deadline);
     if (fd < 0) {
-        return false;
+        return CallResult::NoAnswer;
     }
     std::vector<uint8_t> bytes = EncodeRequest(request);
     uint8_t reply[REPLY_SIZE];
-    bool ok = WriteAll(fd, bytes.data(), bytes.size(), deadline) &&
-              ReadAll(fd, reply, sizeof(reply), deadline) &&
-              memcmp(reply, REPLY_MAGIC, sizeof(REPLY_MAGIC)) == 0;
+    bool ok =
+        WriteAll(fd, bytes.data(), bytes.size(), deadline) && ReadAll(fd, reply, sizeof(reply), deadline);
     close(fd);
-    if (ok) {
-        uint64_t value = 0;
-        for (int i = 0; i < 8; i++) {
-            value |= static_cast<uint64_t>(reply[4 + i]) << (8 * i);
-        }
-        *result = static_cast<int64_t>(value);
+    if (ok && memcmp(reply, REFUSAL_MAGIC, sizeof(REFUSAL_MAGIC)) == 0) {
+        return CallResult::Refused;
     }
-    return ok;
+    if (!ok || memcmp(reply, REPLY_MAGIC, sizeof(REPLY_MAGIC)) != 0) {
+        return CallResult::NoAnswer;
+    }
+    uint64_t value = 0;
+    for (int i = 0; i < 8; i++) {
+        value |= static_cast<uint64_t>(reply[4 + i]) << (8 * i);
+    }
+    *result = static_cast<int64_t>(value);
+    return CallResult::Answered;
 }
 
 }  // namespace ipc

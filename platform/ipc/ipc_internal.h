@@ -28,7 +28,8 @@ struct Request {
 // allocate without bound.
 constexpr size_t REQUEST_HEADER_SIZE = 20;
 constexpr uint32_t MAX_PAYLOAD = 64 * 1024;
-// A reply is the magic and the window procedure's 64-bit result.
+// A reply is a magic and the window procedure's 64-bit result. A request the receiver has no
+// room for is answered with the refusal's magic and a result of 0.
 constexpr size_t REPLY_SIZE = 12;
 
 std::vector<uint8_t> EncodeRequest(const Request& request);
@@ -39,7 +40,9 @@ enum class Parse { Incomplete, Complete, Invalid };
 Parse ParseRequest(const uint8_t* data, size_t size, Request* out, size_t* consumed);
 
 // The directory that holds the sockets of this user's windows, created when missing. Empty
-// when it is unsafe to use: not a directory, a link, not ours, or open to others.
+// when it is unsafe to use: not a directory, a link, not ours, or open to others. The first
+// time that happens the process says so on standard error, since copies of the program then
+// no longer find each other.
 std::string UserDirectory();
 
 // Looks for a live window of the class in another process of this user. When there is none
@@ -50,7 +53,8 @@ bool FindPeer(const std::string& className);
 
 // Makes a top-level window of the class reachable from other processes. Returns the
 // listening descriptor, or -1 when a live window of the class exists elsewhere or the
-// directory cannot be used. Gives up this process's claim on the class either way.
+// directory cannot be used. Gives up this process's claim on the class either way. Sockets
+// still published when the process exits are removed on the way out.
 int Publish(const std::string& className);
 // Stops listening for the class and removes its socket if it is still this process's.
 void Withdraw(const std::string& className);
@@ -59,18 +63,31 @@ std::vector<int> ListeningDescriptors();
 // The class a listening descriptor serves; empty for an unknown descriptor.
 std::string ClassOfDescriptor(int fd);
 
-// Accepts one waiting connection. Returns -1 when none is waiting; a peer of another user is
-// accepted and dropped, and the next one is tried.
+// Accepts one waiting connection, non-blocking. Returns -1 when none is waiting; a peer of
+// another user is accepted and dropped, and the next one is tried.
 int AcceptPeer(int listenFd);
-// Reads one request within timeoutMs in total, whatever the peer does. False for a peer
-// that is silent, too slow, closes early or sends something that is not a request.
-bool ReadRequest(int fd, Request* out, int timeoutMs);
-// Sends the result of a request within timeoutMs; a peer that has gone is ignored.
-void Reply(int fd, int64_t result, int timeoutMs);
 
+// A connection whose request is still arriving. It is read only as far as the bytes that are
+// there, so that a peer that is slow or silent never holds up the receiver.
+struct Incoming {
+    int fd = -1;
+    int64_t deadline = 0;  // on whichever clock the caller keeps
+    std::vector<uint8_t> received;
+};
+enum class Progress { Waiting, Complete, Failed };
+// Takes what the peer has sent so far without waiting. Complete sets *out; Failed means the
+// peer closed early or sent something that is not a request.
+Progress ReadAvailable(Incoming* connection, Request* out);
+// Answers a request without waiting: its result, or a refusal. A reply is far smaller than
+// a socket's buffer, so it goes at once unless the peer has gone, which is ignored.
+void Reply(int fd, int64_t result);
+void Refuse(int fd);
+
+enum class CallResult { Answered, Refused, NoAnswer };
 // Delivers a request to the window of the class in another process and waits up to
-// timeoutMs for its result. False when there is no such window, or it did not answer in time.
-bool Call(const std::string& className, const Request& request, int64_t* result, int timeoutMs);
+// timeoutMs for its answer. NoAnswer when there is no such window, or it did not answer in
+// time.
+CallResult Call(const std::string& className, const Request& request, int64_t* result, int timeoutMs);
 
 // Milliseconds on a monotonic clock.
 int64_t MonotonicMs();

@@ -21,6 +21,9 @@ using kernel::OpenFile;
 // Bytes that WriteFile may still store before it reports a full file system; negative
 // while no limit is set.
 std::atomic<long long> WriteBudget{-1};
+// Bytes that ReadFile may still give before it reports a failing disk; negative while no
+// limit is set.
+std::atomic<long long> ReadBudget{-1};
 // Set by a test to try the form of a temporary new file that has its name from the start.
 std::atomic<bool> UnnamedDisabled{false};
 
@@ -120,6 +123,11 @@ void KernelDisableUnnamedFiles(bool disable)
 void KernelFailWritesAfter(long long bytes)
 {
     WriteBudget = bytes < 0 ? -1 : bytes;
+}
+
+void KernelFailReadsAfter(long long bytes)
+{
+    ReadBudget = bytes < 0 ? -1 : bytes;
 }
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
@@ -255,18 +263,26 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
     if (!(entry.access & GENERIC_READ)) {
         return Fail(ERROR_ACCESS_DENIED);
     }
+    DWORD allowed = bytesToRead;
+    long long budget = ReadBudget.load();
+    if (budget >= 0 && budget < static_cast<long long>(bytesToRead)) {
+        allowed = static_cast<DWORD>(budget);
+    }
     // A file read stops short only at its end; the loop also rides out interruptions and
     // devices that hand data over in pieces.
     DWORD done = 0;
     char* bytes = static_cast<char*>(buffer);
-    while (done < bytesToRead) {
-        ssize_t n = read(entry.descriptor, bytes + done, bytesToRead - done);
+    while (done < allowed) {
+        ssize_t n = read(entry.descriptor, bytes + done, allowed - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             int error = errno;
             *bytesRead = done;
+            if (budget >= 0) {
+                ReadBudget -= done;
+            }
             if (error == EIO) {
                 return Fail(ERROR_READ_FAULT);
             }
@@ -279,6 +295,13 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
         done += static_cast<DWORD>(n);
     }
     *bytesRead = done;
+    if (budget >= 0) {
+        ReadBudget -= done;
+        // The budget cut the read short of bytes the file still had.
+        if (done == allowed && allowed < bytesToRead) {
+            return Fail(ERROR_READ_FAULT);
+        }
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

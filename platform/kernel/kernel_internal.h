@@ -29,6 +29,11 @@ std::string KernelCommandLine(int argc, char** argv);
 // ERROR_DISK_FULL. A negative value lifts the limit again.
 void KernelFailWritesAfter(long long bytes);
 
+// Makes ReadFile behave like a failing disk: once `bytes` more bytes have been read through
+// the layer, every read gives only what is left of that budget and fails with
+// ERROR_READ_FAULT. A negative value lifts the limit again.
+void KernelFailReadsAfter(long long bytes);
+
 // Makes CreateFileA behave as on a file system without unnamed files, so that the named
 // form of FILE_ATTRIBUTE_TEMPORARY can be tried where the system has unnamed ones.
 void KernelDisableUnnamedFiles(bool disable);

@@ -1,11 +1,13 @@
-// Calls that work on files by name: attributes, moving, replacing and deleting.
+// Calls that work on files by name: attributes, full names, moving, replacing and deleting.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -226,4 +228,43 @@ BOOL WINAPI DeleteFileA(LPCSTR fileName)
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
+{
+    if (!ValidPath(fileName)) {
+        return 0;
+    }
+    if (buffer == nullptr && bufferLength != 0) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    std::string full;
+    if (fileName[0] != '/') {
+        char* folder = getcwd(nullptr, 0);
+        if (folder == nullptr) {
+            kernel::SetErrorFromErrno(errno, ".");
+            return 0;
+        }
+        full = folder;
+        free(folder);
+        if (full.back() != '/') {
+            full += '/';
+        }
+    }
+    full += fileName;
+    if (full.size() + 1 > bufferLength) {
+        if (full.size() + 1 > UINT32_MAX) {
+            return Fail(ERROR_FILENAME_EXCED_RANGE);
+        }
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(full.size() + 1);
+    }
+    memcpy(buffer, full.c_str(), full.size() + 1);
+    if (filePart != nullptr) {
+        char* slash = strrchr(buffer, '/');
+        // A name that ends in a slash names a folder and has no file part.
+        *filePart = slash[1] != '\0' ? slash + 1 : nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(full.size());
 }

@@ -1,30 +1,29 @@
-// Lookups in the program's resource tables, used by the layer's resource loaders.
-#include "platform/rc/rc_tables_internal.h"
+// Lookups in the program's resources, used by the layer's resource loaders: the compiled
+// resource file linked into the program, read once on first use.
+#include "platform/rc/res_reader_internal.h"
 
 namespace rc {
 
-// The generated resource file of a program replaces this definition. A test of the layer
-// that links no resources gets empty tables, and every load fails cleanly.
-__attribute__((weak)) const Tables& ProgramTables()
+// The generated file that embeds a program's compiled resources replaces this definition. A
+// test of the layer that links none gets no resources, and every load fails cleanly.
+__attribute__((weak)) ResourceBytes ProgramResourceBytes()
 {
-    static const Tables empty = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-    return empty;
+    return ResourceBytes{nullptr, 0};
 }
 
-namespace {
-
-template <typename T>
-const T* FindById(const T* entries, size_t count, uint16_t id)
+const Tables& ProgramTables()
 {
-    for (size_t k = 0; k < count; k++) {
-        if (entries[k].id == id) {
-            return &entries[k];
+    // Never destroyed, so that a lookup made while the process ends still finds its tables.
+    static const ResourceSet* const resources = [] {
+        auto* set = new ResourceSet;
+        ResourceBytes bytes = ProgramResourceBytes();
+        if (bytes.data != nullptr && !ReadResourceFile(bytes.data, bytes.size, set)) {
+            set->tables = Tables{};
         }
-    }
-    return nullptr;
+        return set;
+    }();
+    return resources->tables;
 }
-
-}  // namespace
 
 const Menu* FindMenu(uint16_t id)
 {

@@ -1,6 +1,6 @@
-// The tables that the resource compiler generates from the program's resource script and
-// that the layer's resource loaders (LoadMenuA, LoadAcceleratorsA, DialogBoxParamA,
-// LoadBitmapA, LoadCursorA, LoadIconA) read. Layer-internal.
+// The program's resources as the layer's resource loaders (LoadMenuA, LoadAcceleratorsA,
+// DialogBoxParamA, LoadBitmapA, LoadCursorA, LoadIconA) look them up, read from the compiled
+// resource file (res_reader_internal.h). Layer-internal.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct MenuItem {
     uint8_t depth;
     bool popup;
     bool separator;
-    uint32_t flags;    // MF_GRAYED, MF_CHECKED, MF_DISABLED, ... as written in the script
+    uint32_t flags;    // MF_GRAYED, MF_CHECKED, MF_DISABLED, ... as the template gives them
     uint16_t id;       // command id; 0 for popups and separators
     const char* text;  // UTF-8, with '&' access keys and '\t' as in the script; "" for separators
 };
@@ -61,7 +61,7 @@ struct Dialog {
 
 enum class BlobType : uint8_t { Bitmap, Icon, Cursor };
 
-// A picture file named by the script, embedded as it is on disk (BMP, ICO, CUR bytes).
+// A picture as the file the script named: BMP, ICO or CUR bytes.
 struct Blob {
     BlobType type;
     uint16_t id;
@@ -80,9 +80,21 @@ struct Tables {
     size_t blobCount;
 };
 
-// The program's tables. The generated resource file defines it; without one linked in, a
-// weak definition in the layer yields empty tables, so every load fails cleanly.
+// The program's tables, read from its compiled resource file on first use; without one
+// linked in they are empty, so every load fails cleanly.
 const Tables& ProgramTables();
+
+// The entry of the id among `count` entries; null when none has it.
+template <typename T>
+const T* FindById(const T* entries, size_t count, uint16_t id)
+{
+    for (size_t k = 0; k < count; k++) {
+        if (entries[k].id == id) {
+            return &entries[k];
+        }
+    }
+    return nullptr;
+}
 
 // Lookups by id; null when the program has no such resource.
 const Menu* FindMenu(uint16_t id);

@@ -1,6 +1,7 @@
 // DefWindowProcA: the default handling that the program relies on.
 #include <windows.h>
 
+#include "input_internal.h"
 #include "menu_internal.h"
 #include "nc_paint_internal.h"
 #include "window_internal.h"
@@ -27,7 +28,7 @@ LRESULT HitTest(HWND handle, LPARAM lParam)
     if (PtInRect(&client, p)) {
         return HTCLIENT;
     }
-    if (IsTopLevel(w) && w->menu != nullptr && p.y < GetSystemMetrics(SM_CYMENU)) {
+    if (IsTopLevel(w) && w->menu != nullptr && p.y < w->menuBarHeight) {
         return HTMENU;
     }
     RECT bar = ScrollBarRect(w, SB_VERT);
@@ -152,14 +153,21 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        // The menu key and Shift+F10 ask for the context menu at no particular point.
-        if (wParam == VK_APPS || (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) {
+        // The menu key asks for the context menu at no particular point once released.
+        if (wParam == VK_APPS) {
             SendContextMenu(handle, handle, -1);
         }
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (1L << 29))) {
             SendMessageA(TopLevelOf(handle), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        // Shift+F10 asks for the context menu at the press, so the order in which the two
+        // keys are let go does not matter; the press is used up, and F10's release selects no
+        // menu bar.
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && !(lParam & (1L << 30))) {
+            ForgetLastKeyDown();
+            SendContextMenu(handle, handle, -1);
         }
         return 0;
     case WM_SYSCOMMAND:

@@ -21,7 +21,7 @@ Insets NonClientInsets(const Window* w)
 {
     Insets in;
     if (IsTopLevel(w) && w->menu != nullptr && !(w->style & WS_CHILD)) {
-        in.top += GetSystemMetrics(SM_CYMENU);
+        in.top += w->menuBarHeight;
     }
     int edge = 0;
     if (w->exStyle & WS_EX_CLIENTEDGE) {
@@ -68,6 +68,10 @@ int Height(const Window* w)
 
 RECT ClientInWindow(const Window* w)
 {
+    // A minimised window keeps its place and size for its return, but has no client area.
+    if (IsTopLevel(w) && (w->style & WS_MINIMIZE)) {
+        return RECT{0, 0, 0, 0};
+    }
     Insets in = NonClientInsets(w);
     RECT r;
     r.left = std::min(in.left, Width(w));
@@ -406,6 +410,23 @@ void NonClientChanged(HWND handle, const RECT& oldClient)
     }
 }
 
+void SetMinimized(HWND handle, bool minimized)
+{
+    Window* w = GetWindow(handle);
+    if (w == nullptr || !IsTopLevel(w) || ((w->style & WS_MINIMIZE) != 0) == minimized) {
+        return;
+    }
+    if (minimized) {
+        w->style |= WS_MINIMIZE;
+    } else {
+        w->style &= ~WS_MINIMIZE;
+        // The layout changed while the window was minimised: all of it is painted again.
+        InvalidateFrame(handle);
+        InvalidateWindow(handle, nullptr, true, true);
+    }
+    NotifyClientSize(handle);
+}
+
 }  // namespace user
 
 using namespace user;
@@ -446,6 +467,9 @@ BOOL WINAPI SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, in
         }
     }
     w->rect = RECT{x, y, x + cx, y + cy};
+    if (sized) {
+        UpdateMenuBarHeight(w);
+    }
     if (IsTopLevel(w)) {
         if (sized) {
             ResizeFrame(w);
@@ -557,6 +581,9 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
     } else {
         w->style |= WS_DISABLED;
         WindowDisabled(handle);
+    }
+    if ((w = GetWindow(handle)) != nullptr && w->surface != 0 && backend::Current() != nullptr) {
+        backend::Current()->EnableSurface(w->surface, enable != FALSE);
     }
     SendMessageA(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;

@@ -448,6 +448,12 @@ void HandleBackendEvent(const backend::Event& e)
             SurfaceResized(top, e.width, e.height);
         }
         break;
+    case backend::Event::Minimized:
+    case backend::Event::Restored:
+        if (top != nullptr) {
+            SetMinimized(top->handle, e.type == backend::Event::Minimized);
+        }
+        break;
     case backend::Event::Moved:
         if (top != nullptr) {
             HWND handle = top->handle;
@@ -461,6 +467,10 @@ void HandleBackendEvent(const backend::Event& e)
         if (top != nullptr && !(top->style & WS_DISABLED)) {
             PostMessageA(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
+        break;
+    case backend::Event::Quit:
+        // Asked from outside, the program ends as a closed main window ends it, asking nothing.
+        PostQuitMessage(0);
         break;
     case backend::Event::Expose:
         if (top != nullptr) {
@@ -557,6 +567,11 @@ void NoteMessageRead(const MSG& m)
 int LastKeyDownRead()
 {
     return S().lastKeyDown;
+}
+
+void ForgetLastKeyDown()
+{
+    S().lastKeyDown = 0;
 }
 
 void ActivateWindow(HWND topLevel)

@@ -20,6 +20,9 @@ void NoteMessageRead(const MSG& message);
 // The key of the last key-down message read, or 0 when a button was pressed after it, so
 // that a key pressed and released alone can be told apart.
 int LastKeyDownRead();
+// Counts the last key-down read as used, so that its release is not taken for a key pressed
+// and released alone.
+void ForgetLastKeyDown();
 
 void ActivateWindow(HWND topLevel);
 void WindowHidden(HWND window);

@@ -26,6 +26,7 @@ struct List {
     bool notify = false;
     bool tracking = false;  // the left button went down on the entries and is still held
     bool redraw = true;     // WM_SETREDRAW: while off, the scroll bar waits for the list to be whole
+    bool integral = true;   // the list keeps a height of whole rows (no LBS_NOINTEGRALHEIGHT)
 };
 
 std::map<HWND, List>& Lists()
@@ -64,6 +65,24 @@ void Measure(HWND l, List& s)
         SelectObject(dc, old);
     }
     ReleaseDC(l, dc);
+}
+
+// Shortens the list to the last whole row that fits, so that no half a row shows at its
+// bottom; a list too low for one row keeps one.
+void FitWholeRows(HWND l, const List& s)
+{
+    RECT client, outer;
+    if (!s.integral || !GetClientRect(l, &client) || !GetWindowRect(l, &outer)) {
+        return;
+    }
+    int inner = static_cast<int>(client.bottom - client.top) - 2;
+    int fitted = std::max(1, inner / s.itemHeight) * s.itemHeight;
+    if (fitted == inner) {
+        return;
+    }
+    int height = static_cast<int>(outer.bottom - outer.top) + fitted - inner;
+    SetWindowPos(l, nullptr, 0, 0, outer.right - outer.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void UpdateScroll(HWND l, List& s)
@@ -251,7 +270,9 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         List& s = Lists()[l];
         s.notify = (cs->style & LBS_NOTIFY) != 0;
+        s.integral = (cs->style & LBS_NOINTEGRALHEIGHT) == 0;
         Measure(l, s);
+        FitWholeRows(l, s);
         UpdateScroll(l, s);
         return 0;
     }
@@ -266,12 +287,14 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
         Measure(l, *s);
+        FitWholeRows(l, *s);
         UpdateScroll(l, *s);
         InvalidateRect(l, nullptr, FALSE);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
     case WM_SIZE:
+        FitWholeRows(l, *s);
         UpdateScroll(l, *s);
         return 0;
     case WM_SETREDRAW:

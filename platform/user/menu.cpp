@@ -400,6 +400,7 @@ BOOL WINAPI SetMenu(HWND window, HMENU menu)
     }
     RECT oldClient = ClientInWindow(w);
     w->menu = menu;
+    UpdateMenuBarHeight(w);
     NonClientChanged(window, oldClient);
     return TRUE;
 }
@@ -410,6 +411,9 @@ BOOL WINAPI DrawMenuBar(HWND window)
     if (w == nullptr) {
         return FALSE;
     }
-    InvalidateFrame(window);
+    // Titles that changed may take another number of rows.
+    RECT oldClient = ClientInWindow(w);
+    UpdateMenuBarHeight(w);
+    NonClientChanged(window, oldClient);
     return TRUE;
 }

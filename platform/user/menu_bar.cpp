@@ -2,6 +2,7 @@
 // title being tracked highlighted, and the default handling that starts its tracking.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,25 +27,70 @@ std::string TitleText(const MenuItem& item)
     return item.text.substr(0, item.text.find('\t'));
 }
 
+// The width each title takes, its padding included. Every window's bar is laid out again at
+// each change of its width, so the widths are measured once for each set of titles.
+std::vector<int> TitleWidths(const Menu& m)
+{
+    static std::map<std::string, std::vector<int>> known;
+    std::string key;
+    for (const MenuItem& item : m.items) {
+        key += TitleText(item);
+        key += '\0';
+    }
+    auto it = known.find(key);
+    if (it != known.end()) {
+        return it->second;
+    }
+    std::vector<int> widths;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (const MenuItem& item : m.items) {
+        std::string text = TitleText(item);
+        RECT measured = {0, 0, 0, 0};
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
+        widths.push_back(measured.right - measured.left + 2 * TITLE_PADDING);
+    }
+    SelectObject(dc, previousFont);
+    ReleaseDC(nullptr, dc);
+    if (known.size() >= 64) {
+        known.clear();
+    }
+    known.emplace(std::move(key), widths);
+    return widths;
+}
+
 }  // namespace
 
-std::vector<RECT> MenuBarTitleRects(HMENU menu, HDC dc, const RECT& strip)
+std::vector<RECT> MenuBarTitleRects(HMENU menu, int left, int top, int right)
 {
     std::vector<RECT> rects;
     const Menu* m = GetMenuObject(menu);
     if (m == nullptr) {
         return rects;
     }
-    int x = strip.left;
-    for (const MenuItem& item : m->items) {
-        std::string text = TitleText(item);
-        RECT measured = {0, 0, 0, 0};
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
-        int width = measured.right - measured.left + 2 * TITLE_PADDING;
-        rects.push_back(RECT{x, strip.top, x + width, strip.bottom});
+    // Titles that do not fit beside the others start a new row below, as many rows as the
+    // width needs; a title wider than the whole bar has a row of its own and is cut.
+    int row = GetSystemMetrics(SM_CYMENU);
+    int x = left, y = top;
+    for (int width : TitleWidths(*m)) {
+        if (x > left && x + width > right) {
+            x = left;
+            y += row;
+        }
+        rects.push_back(RECT{x, y, x + width, y + row});
         x += width;
     }
     return rects;
+}
+
+void UpdateMenuBarHeight(Window* w)
+{
+    if (!IsTopLevel(w) || w->menu == nullptr) {
+        w->menuBarHeight = 0;
+        return;
+    }
+    std::vector<RECT> rects = MenuBarTitleRects(w->menu, 0, 0, Width(w));
+    w->menuBarHeight = rects.empty() ? GetSystemMetrics(SM_CYMENU) : static_cast<int>(rects.back().bottom);
 }
 
 std::vector<RECT> MenuBarTitlesOnScreen(HWND window)
@@ -53,12 +99,7 @@ std::vector<RECT> MenuBarTitlesOnScreen(HWND window)
     if (w == nullptr || !IsTopLevel(w) || w->menu == nullptr) {
         return {};
     }
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    std::vector<RECT> rects =
-        MenuBarTitleRects(w->menu, dc, RECT{0, 0, Width(w), GetSystemMetrics(SM_CYMENU)});
-    SelectObject(dc, previousFont);
-    ReleaseDC(nullptr, dc);
+    std::vector<RECT> rects = MenuBarTitleRects(w->menu, 0, 0, Width(w));
     for (RECT& r : rects) {
         OffsetRect(&r, w->rect.left, w->rect.top);
     }
@@ -78,7 +119,7 @@ void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip)
     }
     HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    std::vector<RECT> rects = MenuBarTitleRects(menu, dc, strip);
+    std::vector<RECT> rects = MenuBarTitleRects(menu, strip.left, strip.top, strip.right);
     int hot = MenuBarHotTitle(menu);
     for (size_t i = 0; i < rects.size(); i++) {
         const MenuItem& item = m->items[i];

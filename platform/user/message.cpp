@@ -276,6 +276,11 @@ void WaitForWork(int timeoutMs)
     if (b == nullptr) {
         return;
     }
+    // A peer that goes silent wakes no descriptor; its deadline must end the wait instead.
+    int serving = OtherProcessesWait();
+    if (serving >= 0 && (timeoutMs < 0 || serving < timeoutMs)) {
+        timeoutMs = serving;
+    }
     backend::Event event;
     std::vector<int> fds = OtherProcessDescriptors();
     if (b->WaitEvent(&event, timeoutMs, fds)) {

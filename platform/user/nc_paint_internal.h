@@ -47,9 +47,10 @@ void DrawScrollBar(const Window* w, int bar, FramePainter& painter);
 // Handles a press on a scroll bar: a modal tracking loop until the button is released.
 void TrackScrollBar(HWND window, int bar, POINT windowPoint);
 
-// The menu bar (menu.cpp).
+// The menu bar (menu_bar.cpp).
 void DrawMenuBarStrip(HMENU menu, FramePainter& painter, const RECT& strip);
-// Where each title of a menu bar stands in its strip, measured with the DC's font.
-std::vector<RECT> MenuBarTitleRects(HMENU menu, HDC dc, const RECT& strip);
+// Where each title of a menu bar stands in a bar whose first row starts at (left, top) and
+// whose rows end at `right`, in rows of SM_CYMENU as many as the titles need.
+std::vector<RECT> MenuBarTitleRects(HMENU menu, int left, int top, int right);
 
 }  // namespace user

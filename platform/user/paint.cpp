@@ -270,7 +270,7 @@ void DrawNonClient(HWND handle)
     FramePainter painter(f, origin, clip);
     int top = 0;
     if (IsTopLevel(w) && w->menu != nullptr) {
-        int h = GetSystemMetrics(SM_CYMENU);
+        int h = w->menuBarHeight;
         DrawMenuBarStrip(w->menu, painter, RECT{0, 0, Width(w), h});
         top = h;
     }

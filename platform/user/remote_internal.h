@@ -24,10 +24,17 @@ BOOL RaiseRemote(HWND handle);
 void PublishWindow(HWND handle, const char* className);
 void WithdrawWindow(HWND handle);
 
-// Serves every request waiting from other processes, as a message sent from another thread
-// is served: inside message retrieval, modal loops included.
+// Serves the requests of other processes, as a message sent from another thread is served:
+// inside message retrieval, modal loops included. Reading them never waits. While one
+// request is being handled, those that arrive wait until its handler has returned, so that
+// a handler's message box never serves another request from inside itself.
 void ServeOtherProcesses();
+// Answers the request being handled now (ReplyMessage); false when none is.
+bool ReplyToOtherProcess(LRESULT result);
 // Descriptors that wake the wait on the display when another process asks something.
 std::vector<int> OtherProcessDescriptors();
+// Milliseconds until serving has something to do without a descriptor waking it (a
+// request's deadline, or a request waiting its turn): 0 for now, -1 for nothing.
+int OtherProcessesWait();
 
 }  // namespace user

@@ -263,7 +263,7 @@ RECT ScrollBarRect(const Window* w, int bar)
     if (!IsTopLevel(w) && (w->style & WS_BORDER)) {
         edge += GetSystemMetrics(SM_CXBORDER);
     }
-    int top = edge + ((IsTopLevel(w) && w->menu != nullptr) ? GetSystemMetrics(SM_CYMENU) : 0);
+    int top = edge + ((IsTopLevel(w) && w->menu != nullptr) ? w->menuBarHeight : 0);
     int right = Width(w) - edge, bottom = Height(w) - edge;
     int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     if (bar == SB_VERT && w->vbar.visible) {

@@ -317,6 +317,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         }
     }
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    UpdateMenuBarHeight(w);
     HWND handle = reinterpret_cast<HWND>(Windows().Add(std::move(owned)));
     if (handle == nullptr) {
         return nullptr;
@@ -337,6 +338,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         desc.width = Width(w);
         desc.height = Height(w);
         desc.title = w->text;
+        desc.resizable = (style & WS_THICKFRAME) != 0;
+        desc.list = strcasecmp(c->name.c_str(), COMBO_LIST_CLASS) == 0;
         w->surface = backend::Current()->CreateSurface(desc);
         ResizeFrame(w);
         ApplyClassIcon(w);

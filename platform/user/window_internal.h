@@ -80,6 +80,9 @@ struct Window {
     UINT_PTR id = 0;
     HINSTANCE instance = nullptr;
     HMENU menu = nullptr;  // top-level windows: the menu bar
+    // The menu bar's height as last laid out for the window's width: one strip for each row
+    // its titles take.
+    int menuBarHeight = 0;
     std::string text;
     RECT rect = {};  // in the parent's client coordinates; for top-level windows, the screen
 
@@ -166,8 +169,14 @@ void DrawNonClient(HWND handle);
 // Sends WM_SIZE after the client area changed size; nested size changes from inside the
 // handler are collected and sent once the handler returns, so layouts settle.
 void NotifyClientSize(HWND handle);
+// Lays the menu bar out again for the window's width; its height is part of the non-client
+// area from then on.
+void UpdateMenuBarHeight(Window* w);
 // Called after the scroll bars or the menu bar changed which space they take.
 void NonClientChanged(HWND handle, const RECT& oldClient);
+// Minimises a top-level window or shows it again, as its surface was: a minimised window has
+// an empty client area, and a restored one the client area it had, each told by WM_SIZE.
+void SetMinimized(HWND handle, bool minimized);
 
 // Windows being destroyed or already destroyed are no longer valid targets.
 void ForgetWindowInInput(HWND handle);

@@ -232,13 +232,26 @@ TEST(FileCommands, AFailedSaveIsToldAndKeepsTheFileOfBefore)
     EXPECT_EQ(MainTitle(), "Zanso  <kept.map>");
 }
 
+// A file that only the added extension names is asked about as the dialog asks about a name
+// typed whole: in the same words, under the same caption.
 TEST(FileCommands, TheDefaultExtensionDoesNotReplaceAFileWithoutAQuestion)
 {
     std::string path = WriteMap("level.map", 8, 8, {{0, 0, 2}});
     headless::Start({});
     Command(IDM_SAVE_AS);
+    Choose(path);
+    std::string dialogQuestion = BoxText();
+    std::string dialogCaption = TextOf(GetActiveWindow());
+    EXPECT_EQ(dialogQuestion, "level.map は既に存在します。\n上書きしますか？");
+    ClickButton(GetActiveWindow(), IDNO);
+    headless::Key(VK_ESCAPE);
+    ASSERT_EQ(FileDialog(), nullptr);
+
+    Command(IDM_SAVE_AS);
     Choose(support::ProcessScratch().Path("level"));
-    EXPECT_EQ(BoxText(), "level.mapは既に存在します。\n上書きしますか？");
+    EXPECT_EQ(FileDialog(), nullptr);
+    EXPECT_EQ(BoxText(), dialogQuestion);
+    EXPECT_EQ(TextOf(GetActiveWindow()), dialogCaption);
     ClickButton(GetActiveWindow(), IDNO);
     EXPECT_EQ(support::GetFile(path), SavedBytes(8, 8, {{0, 0, 2}}));
     EXPECT_EQ(std::string(CurrentPath), "");

@@ -1,11 +1,14 @@
 // A file handed over by a second start (WM_COPYDATA) replaces the running copy's map.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "app/main_window.h"
 #include "document/map_file.h"
 #include "document/map_grid.h"
+#include "resources/resource.h"
 #include "tests/app/scenario.h"
 
 using namespace scenario;
@@ -85,6 +88,53 @@ TEST(HandOver, APathWithoutItsEndOrTooLongIsRefusedAndTheMapKept)
         EXPECT_STREQ(CurrentPath, kept.c_str()) << c.what;
         EXPECT_EQ(MainTitle(), "Zanso  <kept.map>") << c.what;
     }
+}
+
+void ClickButton(HWND dialog, int id)
+{
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Hands over a file that does not exist and closes the message box that follows.
+void FailedHandOver()
+{
+    static std::string missing = testing::TempDir() + "no-such-file.map";
+    static COPYDATASTRUCT record;
+    record = {0, (DWORD)missing.size() + 1, missing.data()};
+    PostMessageA(MainWindow, WM_COPYDATA, 0, (LPARAM)&record);
+    headless::RunUntilIdle();
+    ASSERT_NE(FindWindowA("#32770", "Zanso"), nullptr);
+    headless::Key(VK_RETURN);
+    ASSERT_EQ(FindWindowA("#32770", "Zanso"), nullptr);
+}
+
+// A failed hand-over puts the caption back as it stood, as a failed Open or drop does, also
+// where CurrentPath is empty: in a window that never had a file, and after the read-only
+// question was answered No, which empties CurrentPath but leaves the caption.
+TEST(HandOver, AFailedOnePutsTheCaptionBackAsItStood)
+{
+    headless::Start({});
+    FailedHandOver();
+    EXPECT_EQ(MainTitle(), "Zanso");
+    EXPECT_STREQ(CurrentPath, "");
+
+    std::string kept = WriteMap("kept.map", 16, 16, {});
+    HandOver(kept, (DWORD)kept.size() + 1);
+    std::string locked = WriteMap("locked.map", 8, 8, {});
+    chmod(locked.c_str(), 0444);
+    PostMessageA(MainWindow, WM_COMMAND, IDM_SAVE_AS, 0);
+    headless::RunUntilIdle();
+    headless::Type(locked);
+    headless::Key(VK_RETURN);
+    ClickButton(GetActiveWindow(), IDYES);  // replace the existing file
+    ClickButton(GetActiveWindow(), IDNO);   // but not the read-only one
+    ASSERT_STREQ(CurrentPath, "");
+    ASSERT_EQ(MainTitle(), "Zanso  <kept.map>");
+    FailedHandOver();
+    EXPECT_EQ(MainTitle(), "Zanso  <kept.map>");
+    EXPECT_STREQ(CurrentPath, "");
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // the pointer, and the main window refusing input while it is open.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/main_window.h"
 #include "document/map_grid.h"
 #include "document/map_size_dialog.h"
@@ -89,7 +93,46 @@ TEST_F(MapSizeDialog, OpensOverTheMainWindowWithBothListsFilledAndTheSizeSelecte
     EXPECT_EQ(box.y, main.y + MENU_BAR_HEIGHT);
     EXPECT_EQ(box.owner, main.id);
     EXPECT_EQ(box.title, "マップサイズの設定");
+    // The display is told that the owner takes no input, which makes the dialog modal, and
+    // that the dialog has no sizing frame.
+    EXPECT_FALSE(main.enabled);
+    EXPECT_FALSE(box.resizable);
+    EXPECT_TRUE(main.resizable);
     headless::SavePicture(DialogSurface(), testing::TempDir() + "map_size_dialog.png");
+}
+
+// The labels before the lists are narrow; their texts, colons included, fit them on one line
+// in the dialog's font.
+TEST_F(MapSizeDialog, TheLabelsShowTheirWholeTextOnOneLine)
+{
+    Open();
+    struct Case {
+        HWND list;
+        const char* text;
+    } cases[] = {{WidthList, "横："}, {HeightList, "縦："}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Each label ends where its list begins, a little below the list's top.
+        RECT list;
+        GetWindowRect(c.list, &list);
+        POINT at = {list.left - 2, list.top + 8};
+        ScreenToClient(dialog_, &at);
+        HWND label = ChildWindowFromPoint(dialog_, at);
+        ASSERT_NE(label, nullptr);
+        char text[32] = {};
+        GetWindowTextA(label, text, sizeof(text));
+        ASSERT_STREQ(text, c.text);
+        RECT client;
+        GetClientRect(label, &client);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(label, WM_GETFONT, 0, 0));
+        RECT needed = client;
+        DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        EXPECT_LE(needed.right - needed.left, client.right - client.left);
+        EXPECT_LE(needed.bottom - needed.top, client.bottom - client.top);
+    }
 }
 
 TEST_F(MapSizeDialog, ASizeOutsideTheListsAfterALoadSelectsNothingAndOkKeepsIt)
@@ -194,6 +237,9 @@ TEST_F(MapSizeDialog, TheListOpensByPointerAndKeysAndEscapeClosesItUnchanged)
     ASSERT_TRUE(SendMessageA(WidthList, CB_GETDROPPEDSTATE, 0, 0));
     backend::SurfaceId popup = SurfaceOfKind(backend::SurfaceKind::Popup);
     ASSERT_NE(popup, 0u);
+    headless::SurfaceInfo dropped;
+    ASSERT_TRUE(headless::GetSurface(popup, &dropped));
+    EXPECT_TRUE(dropped.list) << "a drop-down list, not a menu";
     headless::SavePicture(popup, testing::TempDir() + "map_size_list.png");
     // Moving through the open list only highlights; Escape leaves the size as it was.
     headless::Key(VK_DOWN);
@@ -269,6 +315,9 @@ TEST_F(MapSizeDialog, TheMainWindowRefusesInputWhileTheDialogIsOpen)
     headless::Key(VK_RETURN);
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(IsWindowEnabled(MainWindow));
+    headless::SurfaceInfo main;
+    ASSERT_TRUE(headless::GetSurface(MainSurface(), &main));
+    EXPECT_TRUE(main.enabled);
     headless::RequestClose(MainSurface());
     EXPECT_TRUE(headless::Finished());
 }

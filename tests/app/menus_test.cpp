@@ -219,19 +219,38 @@ TEST(ContextMenu, OpensAtThePointerWithoutTheCurrentModesItem)
     }
 }
 
-TEST(ContextMenu, ShiftF10OpensAtTheMouseCursor)
+// The menu opens at the press of F10, and stays open whichever key is let go first; once it is
+// closed, the menu bar is not selected either.
+TEST(ContextMenu, ShiftF10OpensAtTheMouseCursorWhicheverKeyIsReleasedFirst)
 {
+    struct Case {
+        const char* name;
+        int firstUp, secondUp;
+    } cases[] = {
+        {"Shift let go first", VK_SHIFT, VK_F10},
+        {"F10 let go first", VK_F10, VK_SHIFT},
+    };
     headless::Start({});
-    PointAtCell(2, 2);
-    headless::Key(VK_F10, headless::MOD_SHIFT);
-    headless::RunUntilIdle();
-    headless::SurfaceInfo popup;
-    ASSERT_NE(OpenPopup(&popup), 0u);
-    int sx, sy;
-    ViewToScreen(16 * 2 + 3 + 8, 16 * 2 + 3 + 8, &sx, &sy);
-    EXPECT_EQ(popup.x, sx);
-    EXPECT_EQ(popup.y, sy);
-    headless::Key(VK_ESCAPE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointAtCell(2, 2);
+        headless::KeyDown(VK_SHIFT);
+        headless::KeyDown(VK_F10);
+        headless::SurfaceInfo popup;
+        ASSERT_NE(OpenPopup(&popup), 0u);
+        int sx, sy;
+        ViewToScreen(16 * 2 + 3 + 8, 16 * 2 + 3 + 8, &sx, &sy);
+        EXPECT_EQ(popup.x, sx);
+        EXPECT_EQ(popup.y, sy);
+        headless::KeyUp(c.firstUp);
+        headless::KeyUp(c.secondUp);
+        EXPECT_EQ(OpenPopup(), popup.id);
+        headless::Key(VK_ESCAPE);
+        EXPECT_EQ(OpenPopup(), 0u);
+        // With the bar selected, Down would open its first popup.
+        headless::Key(VK_DOWN);
+        EXPECT_EQ(OpenPopup(), 0u);
+    }
 }
 
 // The erase acts on the cell where the menu opened, not on the one under the pointer when the

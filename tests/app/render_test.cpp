@@ -123,6 +123,46 @@ TEST_F(MapRendering, SelectionAndBandOutlinesShowInSelectModeOnly)
     EXPECT_EQ(ViewPixel(CellX(10), CellY(2) + 8), GRID);
 }
 
+// The view keeps one bitmap of its own size from paint to paint, makes a new one when its
+// size changes, and gives it back when the program closes.
+TEST_F(MapRendering, TheViewsBitmapLastsFromPaintToPaintUntilTheProgramCloses)
+{
+    auto bitmapSize = [](HBITMAP bitmap, int* width, int* height) {
+        BITMAP info = {};
+        bool held = GetObjectA(bitmap, sizeof(info), &info) == sizeof(info);
+        *width = info.bmWidth;
+        *height = info.bmHeight;
+        return held;
+    };
+    const HBITMAP first = OffscreenBitmap;
+    int width = 0, height = 0;
+    ASSERT_TRUE(bitmapSize(first, &width, &height));
+    EXPECT_EQ(width, ViewWidth);
+    EXPECT_EQ(height, ViewHeight);
+
+    // An edit repaints its cell's square from the same bitmap.
+    ASSERT_TRUE(SetCell(10, 10, 5, true));
+    headless::RunUntilIdle();
+    EXPECT_EQ(ViewPixel(CellX(10) + 8, CellY(10) + 8), ChipPixel(4, 8, 8));
+    EXPECT_EQ(ViewPixel(CellX(10), CellY(10) + 8), GRID);
+    EXPECT_EQ(OffscreenBitmap, first);
+
+    headless::ResizeSurface(MainSurface(), 500, 450);
+    const HBITMAP resized = OffscreenBitmap;
+    ASSERT_TRUE(bitmapSize(resized, &width, &height));
+    EXPECT_EQ(width, ViewWidth);
+    EXPECT_EQ(height, ViewHeight);
+    EXPECT_FALSE(bitmapSize(first, &width, &height));
+    EXPECT_EQ(ViewPixel(ViewWidth - 1, ViewHeight - 1), BLACK);
+    EXPECT_EQ(ViewPixel(CellX(10) + 8, CellY(10) + 8), ChipPixel(4, 8, 8));
+
+    headless::RequestClose(MainSurface());
+    headless::RunUntilIdle();
+    ASSERT_TRUE(headless::Finished());
+    EXPECT_EQ(OffscreenBitmap, nullptr);
+    EXPECT_FALSE(bitmapSize(resized, &width, &height));
+}
+
 // The paint leaves out the cells whose square lies wholly outside the view; scrolled to any
 // pixel, the edges must still show every cell that reaches them. On an empty map in select mode
 // with every fourth cell or so selected, each view pixel's colour follows from its place in

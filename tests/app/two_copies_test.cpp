@@ -2,6 +2,7 @@
 // through the socket of the running copy's main window and ends.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "app/main_window.h"
 #include "document/map_file.h"
@@ -230,28 +233,223 @@ TEST_F(TwoCopies, AKilledCopyLeavesASocketThatCountsAsNoWindow)
     EXPECT_EQ(MapWidth, 11);
 }
 
-TEST_F(TwoCopies, ASilentOrBrokenPeerHoldsTheRunningCopyAtMostASecond)
+// True once the running copy has closed its end of a connection without answering; false
+// while it still holds it. Never waits: the running copy is parked whenever the test runs.
+bool ClosedUnanswered(int fd)
+{
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+        return false;
+    }
+    uint8_t reply[16];
+    return read(fd, reply, sizeof(reply)) == 0;
+}
+
+TEST_F(TwoCopies, SilentOrBrokenPeersNeverHoldTheRunningCopy)
 {
     headless::Start({WriteMap("kept.map", 16, 16, {{0, 0, 3}})});
     std::vector<uint8_t> half = CopyDataRequest(WriteMap("other.map", 9, 9, {}));
     half.resize(half.size() / 2);
-    for (const std::vector<uint8_t>& sent :
-         {std::vector<uint8_t>{}, half, std::vector<uint8_t>{'X', 'Y', 'Z'}}) {
-        int fd = ConnectRaw();
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, sent.data(), sent.size()), (ssize_t)sent.size());
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(headless::WaitForOtherProcesses(1000));
-        auto held = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(held, std::chrono::milliseconds(1500)) << sent.size() << " bytes sent";
-        // The peer got no answer: the connection was closed on it.
-        uint8_t reply[16];
-        EXPECT_LE(read(fd, reply, sizeof(reply)), 0);
+    std::vector<int> held;
+    for (const std::vector<uint8_t>& sent : {std::vector<uint8_t>{}, std::vector<uint8_t>{}, half}) {
+        for (int i = 0; i < 3; i++) {
+            int fd = ConnectRaw();
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, sent.data(), sent.size()), (ssize_t)sent.size());
+            held.push_back(fd);
+        }
+    }
+    int garbage = ConnectRaw();
+    ASSERT_EQ(write(garbage, "XYZ", 3), 3);
+    // A second start beside them is served at once, not after each has had its second.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SecondStart({WriteMap("after.map", 12, 12, {})}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(MapWidth, 12);
+    EXPECT_TRUE(ClosedUnanswered(garbage));
+    for (int fd : held) {
+        EXPECT_FALSE(ClosedUnanswered(fd));
+    }
+    // Each gets one second to send its request, and then the connection is closed on it.
+    headless::AdvanceClock(1000);
+    for (int fd : held) {
+        EXPECT_TRUE(ClosedUnanswered(fd));
         close(fd);
     }
-    EXPECT_EQ(MapWidth, 16);
+    close(garbage);
+    EXPECT_EQ(MapWidth, 12);
+}
+
+TEST_F(TwoCopies, TooManySilentPeersLoseTheOldestFirst)
+{
+    headless::Start({WriteMap("kept.map", 16, 16, {})});
+    std::vector<int> peers;
+    // A few at a time, so that a connection never waits for the running copy to accept it.
+    for (int batch = 0; batch < 6; batch++) {
+        for (int i = 0; i < 8; i++) {
+            peers.push_back(ConnectRaw());
+            ASSERT_GE(peers.back(), 0);
+        }
+        headless::WaitForOtherProcesses(1000);
+    }
+    std::vector<bool> closed;
+    for (int fd : peers) {
+        closed.push_back(ClosedUnanswered(fd));
+    }
+    EXPECT_TRUE(closed.front());
+    EXPECT_FALSE(closed.back());
+    // The dropped ones are the oldest: no open connection is older than a closed one.
+    EXPECT_TRUE(std::is_partitioned(closed.begin(), closed.end(), [](bool c) { return c; }));
+    for (int fd : peers) {
+        close(fd);
+    }
     EXPECT_EQ(SecondStart({WriteMap("after.map", 12, 12, {})}), 0);
     EXPECT_EQ(MapWidth, 12);
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+int VisibleBoxes()
+{
+    int boxes = 0;
+    for (const headless::SurfaceInfo& info : headless::Surfaces()) {
+        boxes += info.visible && info.title == "Zanso" ? 1 : 0;
+    }
+    return boxes;
+}
+
+// Hand-overs that come while the message box of a failed one is up wait their turn behind it,
+// answered at once, and beyond a few more they are refused: there is never more than one
+// box, and no peer waits on the user.
+TEST_F(TwoCopies, HandOversDuringAFailedOnesBoxWaitTheirTurn)
+{
+    std::string kept = WriteMap("kept.map", 16, 16, {{0, 0, 3}});
+    headless::Start({kept});
+    std::string good = WriteMap("good.map", 11, 11, {{1, 1, 6}});
+    // The first box loads its fonts; what stays open after that is the figure to come back to.
+    int first = ConnectRaw();
+    std::vector<uint8_t> warmUp = CopyDataRequest("/nonexistent/0");
+    ASSERT_EQ(write(first, warmUp.data(), warmUp.size()), (ssize_t)warmUp.size());
+    ASSERT_TRUE(headless::WaitForOtherProcesses(1000));
+    ASSERT_EQ(VisibleBoxes(), 1);
+    headless::Key(VK_RETURN);
+    close(first);
+    ASSERT_EQ(VisibleBoxes(), 0);
+    int descriptors = OpenDescriptors();
+
+    std::vector<int> peers;
+    for (int i = 1; i <= 14; i++) {
+        peers.push_back(ConnectRaw());
+        ASSERT_GE(peers.back(), 0);
+        std::vector<uint8_t> request = CopyDataRequest(i == 2 ? good : "/nonexistent/" + std::to_string(i));
+        ASSERT_EQ(write(peers.back(), request.data(), request.size()), (ssize_t)request.size());
+    }
+    ASSERT_TRUE(headless::WaitForOtherProcesses(1000));
+    EXPECT_EQ(VisibleBoxes(), 1);
+    // The good file waits behind the box: the map is still the one kept.
+    EXPECT_EQ(MapWidth, 16);
+    EXPECT_EQ(MapGrid[0], 3);
+    int answered = 0, refused = 0;
+    for (int fd : peers) {
+        pollfd p = {fd, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 0), 1) << "a peer still waits while the box is up";
+        uint8_t reply[ipc::REPLY_SIZE] = {};
+        ASSERT_EQ(read(fd, reply, sizeof(reply)), (ssize_t)sizeof(reply));
+        answered += memcmp(reply, "ZWA1", 4) == 0 ? 1 : 0;
+        refused += memcmp(reply, "ZWB1", 4) == 0 ? 1 : 0;
+        close(fd);
+    }
+    EXPECT_EQ(answered + refused, 14);
+    EXPECT_GT(refused, 0);
+    // The ones that waited come one at a time: each failed one has a box of its own, after the
+    // one before has closed, and the good one loads between them.
+    int boxes = 0;
+    while (VisibleBoxes() > 0 && boxes < 20) {
+        EXPECT_EQ(VisibleBoxes(), 1);
+        headless::Key(VK_RETURN);
+        boxes++;
+    }
+    EXPECT_EQ(boxes, answered - 1);
+    EXPECT_FALSE(headless::Finished());
+    EXPECT_EQ(MapWidth, 11);
+    EXPECT_EQ(MapGrid[1 * MAP_MAX_SIDE + 1], 6);
+    EXPECT_STREQ(CurrentPath, good.c_str());
+    EXPECT_EQ(MainTitle(), "Zanso  <good.map>");
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST_F(TwoCopies, ARelativeNameMeansTheFileInTheSecondStartsFolder)
+{
+    headless::Start({});
+    std::string theirs = support::ProcessScratch().Path("theirs"),
+                mine = support::ProcessScratch().Path("mine");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    WriteMap("theirs/rel.map", 11, 11, {{0, 0, 5}});
+    WriteMap("mine/rel.map", 9, 9, {});
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+    // The second start begins in its own folder; the running copy works in another.
+    ASSERT_EQ(chdir(theirs.c_str()), 0);
+    pid_t second = StartCopy({"rel.map"});
+    ASSERT_EQ(chdir(mine.c_str()), 0);
+    EXPECT_EQ(FinishCopy(second), 0);
+    EXPECT_EQ(MapWidth, 11);
+    EXPECT_EQ(MapGrid[0], 5);
+    EXPECT_EQ(std::string(CurrentPath), theirs + "/rel.map");
+    EXPECT_EQ(MainTitle(), "Zanso  <rel.map>");
+    EXPECT_EQ(MessageBoxShown(), nullptr);
+    ASSERT_EQ(chdir(before), 0);
+}
+
+// A per-user directory that is not private to the user turns the single copy off; the program
+// says so once rather than quietly starting a second copy.
+TEST_F(TwoCopies, AnUnsafeDirectoryIsRefusedAndToldOnce)
+{
+    char runtime[] = "/tmp/zanso-unsafe-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    std::string dir = std::string(runtime) + "/zanso";
+    std::string elsewhere = std::string(runtime) + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"open to others",
+         [&] {
+             return mkdir(dir.c_str(), 0755) == 0;
+         }},
+        {"a link",
+         [&] {
+             return rmdir(dir.c_str()) == 0 && symlink(elsewhere.c_str(), dir.c_str()) == 0;
+         }},
+        {"owned by another user",
+         [&] {
+             return unlink(dir.c_str()) == 0 && mkdir(dir.c_str(), 0700) == 0 &&
+                    chown(dir.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    testing::internal::CaptureStderr();
+    for (Case& c : cases) {
+        if (std::string(c.what) == "owned by another user" && geteuid() != 0) {
+            continue;  // only root can hand a directory to another user
+        }
+        ASSERT_TRUE(c.make()) << c.what;
+        EXPECT_EQ(ipc::UserDirectory(), "") << c.what;
+    }
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(dir + " is not a private directory of this user"), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+    std::filesystem::remove_all(runtime);
 }
 
 TEST_F(TwoCopies, APeerOfAnotherUserIsRefused)

@@ -295,6 +295,37 @@ TEST(MainWindow, AResizeLaysTheViewOutAgain)
     EXPECT_EQ(ViewWidth, 200 - 2 * VIEW_EDGE - SCROLL_BAR);
 }
 
+TEST(MainWindow, AWindowTooNarrowForTheMenuBarWrapsItAndTheLayoutFollows)
+{
+    headless::Start({});
+    auto clientTop = [] {
+        POINT origin = {0, 0};
+        ClientToScreen(MainWindow, &origin);
+        RECT outer;
+        GetWindowRect(MainWindow, &outer);
+        return static_cast<int>(origin.y - outer.top);
+    };
+    ASSERT_EQ(clientTop(), MENU_BAR_HEIGHT);
+    // "表示(V)" no longer fits beside the other two titles and takes a second row.
+    headless::ResizeSurface(MainSurface(), 170, 400);
+    EXPECT_EQ(clientTop(), 2 * MENU_BAR_HEIGHT);
+    RECT client, palette, view;
+    GetClientRect(MainWindow, &client);
+    EXPECT_EQ(client.bottom, 400 - 2 * MENU_BAR_HEIGHT);
+    GetWindowRect(PaletteWindow, &palette);
+    GetWindowRect(ViewWindow, &view);
+    POINT origin = {0, 0};
+    ClientToScreen(MainWindow, &origin);
+    EXPECT_EQ(palette.top, origin.y) << "the palette stays at the top of the client area";
+    EXPECT_EQ(view.top, palette.bottom);
+    EXPECT_EQ(view.bottom, origin.y + client.bottom) << "the view fills what is left";
+    // The second row is drawn as the bar, where the palette stood before.
+    EXPECT_EQ(headless::Pixel(MainSurface(), 160, MENU_BAR_HEIGHT + 2),
+              headless::Pixel(MainSurface(), 160, 2));
+    headless::ResizeSurface(MainSurface(), 345, 400);
+    EXPECT_EQ(clientTop(), MENU_BAR_HEIGHT);
+}
+
 // A window resized while shown, larger and smaller, presents what a full repaint of it at
 // that size presents: no part of the display's new memory is shown before it was composed.
 TEST(MainWindow, AWindowResizedWhileShownPresentsThePixelsOfAFullRepaint)
@@ -320,6 +351,51 @@ TEST(MainWindow, AWindowResizedWhileShownPresentsThePixelsOfAFullRepaint)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(ViewPixel(ViewWidth - 1, ViewHeight - 1), BLACK);
     }
+}
+
+// Minimised, the window reports an empty client area and the view gets no room; restored,
+// everything is where it was and shows what it showed.
+TEST_F(LargeMapView, MinimisingEmptiesTheLayoutAndRestoringBringsItBack)
+{
+    ClickBar(width_ - SCROLL_BAR - 4);                             // a page to the right
+    ClickView(width_ + SCROLL_BAR / 2, height_ - SCROLL_BAR / 2);  // a step down
+    const int scrollX = ScrollX, scrollY = ScrollY;
+    ASSERT_EQ(scrollX, width_);
+    ASSERT_EQ(scrollY, 1);
+    headless::SurfaceInfo surface;
+    ASSERT_TRUE(headless::GetSurface(MainSurface(), &surface));
+    auto pixels = [&] {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < surface.height; y++) {
+            for (int x = 0; x < surface.width; x++) {
+                all.push_back(headless::Pixel(surface.id, x, y));
+            }
+        }
+        return all;
+    };
+    std::vector<uint32_t> before = pixels();
+    RECT viewBefore;
+    GetWindowRect(ViewWindow, &viewBefore);
+    const int viewWidth = ViewWidth, viewHeight = ViewHeight;
+
+    headless::MinimizeSurface(surface.id);
+    EXPECT_NE(GetWindowLongA(MainWindow, GWL_STYLE) & WS_MINIMIZE, 0);
+    RECT client, view;
+    GetClientRect(MainWindow, &client);
+    EXPECT_TRUE(IsRectEmpty(&client));
+    GetWindowRect(ViewWindow, &view);
+    EXPECT_EQ(view.right - view.left, 0);
+    EXPECT_EQ(view.bottom - view.top, 0);
+
+    headless::RestoreSurface(surface.id);
+    EXPECT_EQ(GetWindowLongA(MainWindow, GWL_STYLE) & WS_MINIMIZE, 0);
+    GetWindowRect(ViewWindow, &view);
+    EXPECT_TRUE(EqualRect(&view, &viewBefore));
+    EXPECT_EQ(ViewWidth, viewWidth);
+    EXPECT_EQ(ViewHeight, viewHeight);
+    EXPECT_EQ(ScrollX, scrollX);
+    EXPECT_EQ(ScrollY, scrollY);
+    EXPECT_TRUE(pixels() == before);
 }
 
 TEST(MainWindow, ClosingEndsTheProgramWithExitCodeZero)

@@ -26,8 +26,13 @@ protected:
         CurrentPath[0] = '\0';
         InitUndoJournal();
         KernelFailWritesAfter(-1);
+        KernelFailReadsAfter(-1);
     }
-    void TearDown() override { KernelFailWritesAfter(-1); }
+    void TearDown() override
+    {
+        KernelFailWritesAfter(-1);
+        KernelFailReadsAfter(-1);
+    }
 
     static ChipNumber& Cell(int column, int row) { return MapGrid[row * MAP_MAX_SIDE + column]; }
 

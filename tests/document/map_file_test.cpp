@@ -221,6 +221,31 @@ TEST_F(MapFileTest, RefusedFilesChangeNothing)
     EXPECT_STREQ(CurrentPath, Path("missing.map").c_str());
 }
 
+// A read that fails anywhere in the cells refuses the whole file: nothing of it reaches the
+// map, so a later save cannot write a mixture of two maps over it.
+TEST_F(MapFileTest, AReadFailingInsideTheCellsChangesNothing)
+{
+    support::PutFile(Path("in.map"), MapBytes(30, 20));
+    Use(Path("in.map"));
+    MapWidth = 20;
+    MapHeight = 12;
+    PaintSample();
+    SetCell(1, 1, 4, false);
+    SelectionMask[3] = 1;
+    for (long long budget : {14LL, 15LL, 14LL + 30 * 7 + 11, 14LL + 30 * 20 - 1}) {
+        SCOPED_TRACE(budget);
+        KernelFailReadsAfter(budget);
+        Snapshot before;
+        EXPECT_FALSE(LoadMapFile());
+        EXPECT_EQ(LastMapLoadProblem, MAP_READ_FAILED);
+        EXPECT_TRUE(Snapshot() == before);
+    }
+    KernelFailReadsAfter(-1);
+    ASSERT_TRUE(LoadMapFile());
+    EXPECT_EQ(MapWidth, 30);
+    EXPECT_EQ(Cell(29, 19), (29 + 19) % 45 + 1);
+}
+
 TEST_F(MapFileTest, CaptionNamesTheFileAfterItsLastSeparator)
 {
     struct Case {
@@ -256,6 +281,7 @@ TEST_F(MapFileTest, FailedWriteLeavesThePreviousFileIntact)
         SCOPED_TRACE(budget);
         KernelFailWritesAfter(budget);
         EXPECT_FALSE(SaveMapFile());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
         KernelFailWritesAfter(-1);
         EXPECT_EQ(support::GetFile(Path("keep.map")), old);
         EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
@@ -272,10 +298,21 @@ TEST_F(MapFileTest, SaveRefusesReadOnlyTargetsFoldersAndMissingFolders)
     support::PutFile(Path("ro.map"), "old");
     ASSERT_EQ(chmod(Path("ro.map").c_str(), 0444), 0);
     ASSERT_EQ(mkdir(Path("dir.map").c_str(), 0755), 0);
-    for (std::string path : {Path("ro.map"), Path("dir.map"), Path("none/x.map")}) {
-        SCOPED_TRACE(path);
-        Use(path);
+    // Each refusal says why, as the call that was refused would have.
+    struct Case {
+        std::string path;
+        DWORD error;
+    } cases[] = {
+        {Path("ro.map"), ERROR_ACCESS_DENIED},
+        {Path("dir.map"), ERROR_ACCESS_DENIED},
+        {Path("none/x.map"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Use(c.path);
+        SetLastError(ERROR_SUCCESS);
         EXPECT_FALSE(SaveMapFile());
+        EXPECT_EQ(GetLastError(), c.error);
     }
     EXPECT_EQ(support::GetFile(Path("ro.map")), "old");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dir.map", "ro.map"}));
@@ -327,6 +364,7 @@ TEST_F(MapFileTest, SaveOnAFullFileSystemLeavesThePreviousFileIntact)
     MapWidth = MapHeight = 400;
     PaintSample();
     EXPECT_FALSE(SaveMapFile());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_EQ(support::GetFile(Path("keep.map")), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"keep.map"});
     MapWidth = MapHeight = 100;

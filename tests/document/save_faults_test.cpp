@@ -60,24 +60,41 @@ protected:
     }
 
     // Runs SaveMapFile in a child process, as another uid when `uid` is not -1, and gives its
-    // result: 1 saved, 0 refused, -1 the child could not run as asked.
-    static int SaveInChild(uid_t uid = static_cast<uid_t>(-1))
+    // result: 1 saved, 0 refused, -1 the child could not run as asked. `error` receives the
+    // child's last error after the save.
+    static int SaveInChild(uid_t uid = static_cast<uid_t>(-1), DWORD* error = nullptr)
     {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            return -1;
+        }
         pid_t child = fork();
         if (child == 0) {
+            close(channel[0]);
             if (uid != static_cast<uid_t>(-1) &&
                 (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)) {
                 _exit(100);
             }
-            _exit(SaveMapFile() ? 0 : 1);
+            bool saved = SaveMapFile();
+            DWORD last = GetLastError();
+            bool told = write(channel[1], &last, sizeof(last)) == static_cast<ssize_t>(sizeof(last));
+            _exit(!told ? 101 : saved ? 0 : 1);
         }
+        close(channel[1]);
         if (child < 0) {
+            close(channel[0]);
             return -1;
         }
+        DWORD last = 0;
+        bool heard = read(channel[0], &last, sizeof(last)) == static_cast<ssize_t>(sizeof(last));
+        close(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        if (!heard || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
             return -1;
+        }
+        if (error != nullptr) {
+            *error = last;
         }
         return WEXITSTATUS(status) == 0 ? 1 : 0;
     }
@@ -216,7 +233,9 @@ TEST_F(SaveFaultTest, InPlaceSaveOnAFullDiskLeavesThePreviousFileByteForByte)
     uid_t uid = geteuid() == 0 ? 65534 : static_cast<uid_t>(-1);
 
     Fill(400, 400, 5);
-    EXPECT_EQ(SaveInChild(uid), 0);
+    DWORD error = ERROR_SUCCESS;
+    EXPECT_EQ(SaveInChild(uid, &error), 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_EQ(support::GetFile(file), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"shared.map"});
 
@@ -241,6 +260,7 @@ TEST_F(SaveFaultTest, SaveThroughADanglingLinkWritesTheFileItNames)
 
     KernelFailWritesAfter(100);
     EXPECT_FALSE(SaveMapFile());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     KernelFailWritesAfter(-1);
     EXPECT_FALSE(std::filesystem::exists(Path("real/level.map")));
 

@@ -25,9 +25,7 @@ protected:
     void Start(const std::vector<std::string>& args)
     {
         ASSERT_NO_FATAL_FAILURE(ProgramTest::Start(args));
-        // The pointer over the window gives it the keys on a server without a window manager;
-        // the click lands in the view beyond the map, where it changes nothing.
-        session_.Click(window_, window_.width - 8, window_.height - 8);
+        ASSERT_TRUE(session_.WaitFocus(window_, 3000)) << "the main window came up without the keyboard";
     }
 
     // Waits for a window whose title is exactly the text, other than the main window when
@@ -60,8 +58,11 @@ protected:
         return false;
     }
 
-    // Gives a dialog the pointer, and so the keys, without touching its controls.
-    void Enter(const e2e::WindowInfo& dialog) { session_.Click(dialog, dialog.width - 3, 3); }
+    // Waits until a dialog that has come up has the keyboard, as it takes it by itself.
+    void Enter(const e2e::WindowInfo& dialog)
+    {
+        ASSERT_TRUE(session_.WaitFocus(dialog, 3000)) << dialog.title << " came up without the keyboard";
+    }
 };
 
 std::string Bytes(int width, int height, const std::vector<testmap::MapCell>& cells)
@@ -82,24 +83,22 @@ TEST_F(RealFiles, SavesThroughSaveAsByATypedNameAndOpensItAgainFromTheList)
     session_.Key("ctrl+s");
     e2e::WindowInfo dialog;
     ASSERT_TRUE(WaitTitled(SAVE_TITLE, &dialog)) << "no Save As dialog";
-    Enter(dialog);
+    ASSERT_NO_FATAL_FAILURE(Enter(dialog));
     session_.Type(folder + "/copy");
     session_.Key("Return");
     EXPECT_TRUE(WaitFile(folder + "/copy.map", Bytes(16, 16, {{2, 1, 1}})));
     e2e::WindowInfo main;
     EXPECT_TRUE(WaitTitled("Zanso  <copy.map>", &main));
 
-    // Another map beside it, opened by walking to its folder and choosing it in the list.
+    // Another map beside it, opened by walking to its folder and choosing it in the list. The
+    // keys are back with the main window once the dialog has gone.
     WriteMap("real/other.map", 30, 30, {});
-    // Without a window manager nobody hands the keys back to the main window once the dialog
-    // has gone; a desktop's window manager does.
-    session_.Focus(main);
     session_.Key("ctrl+o");
     if (!WaitTitled(OPEN_TITLE, &dialog)) {
         session_.Capture(main).SavePng(testing::TempDir() + "no_open_dialog.png");
         FAIL() << "no Open dialog";
     }
-    Enter(dialog);
+    ASSERT_NO_FATAL_FAILURE(Enter(dialog));
     session_.Type(folder);
     session_.Key("Return");  // a folder typed and entered is opened in the list
     // From the name to the list, then past "[..]" and copy.map to other.map.
@@ -122,20 +121,20 @@ TEST_F(RealFiles, SaveAsOverAReadOnlyFileAsksFirst)
     session_.Key("ctrl+s");
     e2e::WindowInfo dialog;
     ASSERT_TRUE(WaitTitled(SAVE_TITLE, &dialog));
-    Enter(dialog);
+    ASSERT_NO_FATAL_FAILURE(Enter(dialog));
     session_.Type(locked);
     session_.Key("Return");
     // The dialog's question about replacing the file, answered Yes (its default button).
     e2e::WindowInfo box;
-    ASSERT_TRUE(WaitTitled(SAVE_TITLE, &box));
-    session_.Click(box, box.width / 2, 4);
+    ASSERT_TRUE(WaitTitled(SAVE_TITLE, &box, 5000, dialog.id));
+    ASSERT_NO_FATAL_FAILURE(Enter(box));
     session_.Key("Return");
     // Then the program's own question about the read-only file.
     ASSERT_TRUE(WaitTitled("Zanso", &box, 5000, window_.id)) << "no read-only question";
     e2e::Shot shot = session_.Capture(box);
     shot.SavePng(testing::TempDir() + "read_only_question.png");
     EXPECT_GT(box.width, 150);
-    session_.Click(box, box.width / 2, 4);
+    ASSERT_NO_FATAL_FAILURE(Enter(box));
     session_.Key("n");
     EXPECT_EQ(support::GetFile(locked), Bytes(8, 8, {}));
 }

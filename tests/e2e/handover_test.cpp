@@ -2,8 +2,11 @@
 // copy, and copies started at the same moment end with one main window.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,38 @@ TEST(HandOverOnADisplay, TenCopiesStartedAtOnceEndWithOneWindow)
     for (pid_t pid : copies) {
         EXPECT_EQ(session.WaitExit(pid, 10000), 0);
     }
+}
+
+// The sockets of running copies in a runtime directory.
+size_t Sockets(const std::string& runtime)
+{
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime + "/zanso", error)) {
+        count += entry.path().extension() == ".sock" ? 1 : 0;
+    }
+    return count;
+}
+
+// Ended from outside, the program asks nothing, exits with 0 and leaves no socket behind.
+TEST(HandOverOnADisplay, TermAndInterruptEndTheProgramAndRemoveItsSocket)
+{
+    e2e::XSession session;
+    ASSERT_TRUE(session.Ok()) << "Xvfb did not start (is the xvfb package installed?)";
+    char runtime[] = "/tmp/zanso-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    for (int signal : {SIGTERM, SIGINT}) {
+        pid_t pid = session.Spawn(ZANSO_BINARY, {WriteMap("first.map", 20, 20)});
+        ASSERT_GT(pid, 0);
+        e2e::WindowInfo window;
+        ASSERT_TRUE(session.WaitWindow("Zanso  <first.map>", 10000, &window)) << signal;
+        ASSERT_EQ(Sockets(runtime), 1u) << signal;
+        ASSERT_TRUE(support::Signal(pid, signal));
+        EXPECT_EQ(session.WaitExit(pid, 5000), 0) << signal;
+        EXPECT_EQ(Sockets(runtime), 0u) << signal;
+    }
+    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

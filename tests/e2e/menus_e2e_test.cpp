@@ -33,9 +33,9 @@ protected:
     void Start(const std::vector<MapCell>& cells)
     {
         ASSERT_NO_FATAL_FAILURE(ProgramTest::Start({WriteMap("menus.map", 16, 16, cells)}));
-        // The window keeps the keyboard as on a desktop; the pointer stays off it, so that
-        // the keys reach the menus through the focus alone.
-        session_.Focus(window_);
+        // The window has the keyboard as on a desktop; the pointer stays off it, so that the
+        // keys reach the menus through the focus alone.
+        ASSERT_TRUE(session_.WaitFocus(window_, 3000)) << "the main window came up without the keyboard";
     }
 
     // Window position of the middle of a cell of the unscrolled view.
@@ -165,7 +165,8 @@ TEST_F(RealMenus, TheSizeDialogFromTheEditMenuTakesAWidth)
     bool opened = session_.WaitWindow("マップサイズの設定", 5000, &dialog);
     session_.CaptureScreen().SavePng(testing::TempDir() + "size_dialog.png");
     ASSERT_TRUE(opened) << "no size dialog appeared";
-    session_.Focus(dialog);
+    // The dialog comes up with the keyboard.
+    ASSERT_TRUE(session_.WaitFocus(dialog, 3000));
     session_.Key("Tab Tab End");
     EXPECT_TRUE(session_.WaitPixel(window_, farX, CellY(1), CELL_GREY, 3000));
     session_.Key("Return");

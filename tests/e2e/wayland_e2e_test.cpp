@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -393,9 +394,17 @@ protected:
             GTEST_SKIP() << "no weston to run on: " << why;
         }
         trace_ = runtime_.Path("trace");
-        ASSERT_TRUE(program_.Start({"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime_.Path(),
-                                    "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace_,
-                                    ZANSO_BINARY}));
+        std::vector<std::string> args = {"-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime_.Path(),
+                                         "WAYLAND_DISPLAY=" + std::string(SOCKET), "ZANSO_TRACE=" + trace_};
+        // In the sanitizer build the graphics driver that SDL loads for a window on the
+        // compositor, and unloads again before the leak check, leaves allocations that the
+        // check can no longer name or tell apart; the program's own leaks are looked for on
+        // X11 and on the headless backend instead.
+        if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+            args.push_back("ASAN_OPTIONS=" + std::string(sanitizer) + ":detect_leaks=0");
+        }
+        args.push_back(ZANSO_BINARY);
+        ASSERT_TRUE(program_.Start(args));
         ASSERT_TRUE(WaitFor([&] { return Trace(); })) << "no trace written";
         ASSERT_EQ(lines_[0].detail, "wayland");
         main_ = Created(lines_, "normal");
@@ -525,8 +534,9 @@ protected:
     }
 
     // This weston gives the keyboard to nobody when a window of the program's own (a dialog,
-    // a toplevel with the main window as parent) goes away, so the user clicks the
-    // main window again: on the empty end of its menu bar, where a click does nothing.
+    // a toplevel with the main window as parent) goes away, and offers no activation protocol
+    // through which the program could hand it back, so the user clicks the main window again:
+    // on the empty end of its menu bar, where a click does nothing.
     void Refocus()
     {
         Input().Move(window_.x + window_.width - 10, window_.y + 8);
@@ -575,6 +585,10 @@ TEST_F(WaylandProgram, OpensMenuAndDialogFromCompositorKeysAndExitsWhenTheCompos
     Input().Key(KEY_LETTER_Z);
     unsigned dialog = AwaitShown("dialog");
     ASSERT_NE(dialog, 0u) << "the size dialog never opened";
+    // It comes up with the keyboard, kept with the main window as its parent.
+    EXPECT_TRUE(WaitFor([&] {
+        return Input().Run("focus") == std::vector<std::string>{"focus マップサイズの設定"};
+    })) << "the size dialog came up without the keyboard";
     ASSERT_NO_FATAL_FAILURE(CloseByEscape(dialog, "the size dialog"));
 
     // Over the map the edit mode's cursor, over the menu bar the arrow; the compositor shows

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "png/png_codec.h"
 #include "tests/support/processes.h"
+#include "tests/support/scratch.h"
 
 namespace e2e {
 
@@ -93,9 +96,48 @@ XSession::~XSession()
     for (pid_t pid : programs_) {
         support::Stop(pid, 2000);
     }
+    if (windowManager_ > 0) {
+        support::Stop(windowManager_, 2000);
+    }
     if (display_ != nullptr) {
         XCloseDisplay(Dpy(display_));
     }
+}
+
+bool XSession::StartWindowManager()
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr || windowManager_ > 0) {
+        return display != nullptr;
+    }
+    // The window manager runs with the settings Debian installs; nothing of the user's is
+    // read. env replaces itself with openbox, so the pid is the window manager's.
+    std::string home = support::ProcessScratch().Path("wm-config");
+    mkdir(home.c_str(), 0700);
+    windowManager_ = support::Spawn("env", {"XDG_CONFIG_HOME=" + home, "openbox", "--sm-disable"}, &error_,
+                                    support::SpawnOptions{true, true});
+    if (windowManager_ <= 0) {
+        error_ = "openbox did not start: " + error_;
+        return false;
+    }
+    // It has taken the screen once it names its check window on the root.
+    WindowInfo root;
+    root.id = DefaultRootWindow(display);
+    double deadline = NowMs() + 10000;
+    while (NowMs() < deadline) {
+        if (WindowNamed(root, "_NET_SUPPORTING_WM_CHECK") != 0) {
+            return true;
+        }
+        support::Ending ending;
+        if (support::Ended(windowManager_, &ending)) {
+            windowManager_ = -1;
+            error_ = "openbox ended at start";
+            return false;
+        }
+        SleepMs(20);
+    }
+    error_ = "openbox did not take the screen within 10 s";
+    return false;
 }
 
 pid_t XSession::Spawn(const std::string& program, const std::vector<std::string>& args,
@@ -135,6 +177,12 @@ std::vector<WindowInfo> XSession::FindWindows(const std::string& titlePrefix)
     }
     for (unsigned int i = 0; i < count; i++) {
         std::string title = WindowTitle(display, children[i]);
+        if (title.empty()) {
+            // A window manager's frame holds the program's window a level or two down.
+            for (const WindowInfo& inner : FramedWindows(display, children[i], titlePrefix, 2)) {
+                found.push_back(inner);
+            }
+        }
         if (title.compare(0, titlePrefix.size(), titlePrefix) != 0) {
             continue;
         }
@@ -150,6 +198,116 @@ std::vector<WindowInfo> XSession::FindWindows(const std::string& titlePrefix)
     return found;
 }
 
+std::vector<WindowInfo> XSession::FramedWindows(void* display, unsigned long frame,
+                                                const std::string& titlePrefix, int depth)
+{
+    std::vector<WindowInfo> found;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (depth <= 0 || !XQueryTree(Dpy(display), frame, &root, &parent, &children, &count)) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count; i++) {
+        std::string title = WindowTitle(Dpy(display), children[i]);
+        if (!title.empty() && title.compare(0, titlePrefix.size(), titlePrefix) == 0) {
+            WindowInfo info;
+            info.id = children[i];
+            if (Refresh(&info)) {
+                found.push_back(info);
+            }
+        } else if (title.empty()) {
+            for (const WindowInfo& inner : FramedWindows(display, children[i], titlePrefix, depth - 1)) {
+                found.push_back(inner);
+            }
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+unsigned long XSession::FocusedWindow()
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr) {
+        return 0;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+bool XSession::WaitFocus(const WindowInfo& window, int timeoutMs)
+{
+    double deadline = NowMs() + timeoutMs;
+    do {
+        if (window.id != 0 && FocusedWindow() == window.id) {
+            return true;
+        }
+        SleepMs(5);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+std::vector<long> XSession::Values(const WindowInfo& window, const std::string& property)
+{
+    std::vector<long> values;
+    Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return values;
+    }
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window.id, XInternAtom(display, property.c_str(), False), 0, 256, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            const long* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+std::vector<std::string> XSession::AtomNames(const WindowInfo& window, const std::string& property)
+{
+    std::vector<std::string> names;
+    for (long atom : Values(window, property)) {
+        if (char* name = XGetAtomName(Dpy(display_), static_cast<Atom>(atom))) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
+unsigned long XSession::WindowNamed(const WindowInfo& window, const std::string& property)
+{
+    std::vector<long> values = Values(window, property);
+    return values.empty() ? 0 : static_cast<unsigned long>(values[0]);
+}
+
+unsigned long XSession::GroupLeader(const WindowInfo& window)
+{
+    Display* display = Dpy(display_);
+    if (display == nullptr || window.id == 0) {
+        return 0;
+    }
+    unsigned long leader = 0;
+    if (XWMHints* hints = XGetWMHints(display, window.id)) {
+        if (hints->flags & WindowGroupHint) {
+            leader = hints->window_group;
+        }
+        XFree(hints);
+    }
+    return leader;
+}
+
 bool XSession::Refresh(WindowInfo* window)
 {
     Display* display = Dpy(display_);
@@ -163,6 +321,7 @@ bool XSession::Refresh(WindowInfo* window)
     window->width = attributes.width;
     window->height = attributes.height;
     window->mapped = attributes.map_state == IsViewable;
+    window->overrideRedirect = attributes.override_redirect != 0;
     window->title = WindowTitle(display, window->id);
     return true;
 }

@@ -21,6 +21,7 @@ struct WindowInfo {
     std::string title;
     int x = 0, y = 0, width = 0, height = 0;  // screen position and size
     bool mapped = false;
+    bool overrideRedirect = false;  // placed by the program itself, past any window manager
 };
 
 // Pixels of a window, 0x00RRGGBB, rows top-down.
@@ -39,6 +40,9 @@ public:
     XSession& operator=(const XSession&) = delete;
 
     bool Ok() const { return display_ != nullptr; }
+    // Starts the desktop's window manager (openbox) on the session and waits until it has
+    // taken the screen; false with the reason in Error(). It is stopped with the session.
+    bool StartWindowManager();
     // Why the session did not come up, in one line; empty when it did.
     const std::string& Error() const { return error_; }
     const std::string& DisplayName() const { return server_.Display(); }
@@ -52,8 +56,21 @@ public:
     // nothing is signalled.
     int WaitExit(pid_t pid, int timeoutMs);
 
-    // The top-level windows whose title starts with the prefix.
+    // The top-level windows whose title starts with the prefix; under a window manager, the
+    // program's windows inside its frames.
     std::vector<WindowInfo> FindWindows(const std::string& titlePrefix);
+    // The window that has the keyboard focus: its id, 0 for none, 1 for the pointer's window.
+    unsigned long FocusedWindow();
+    // Waits until the window has the keyboard focus; false on a time-out.
+    bool WaitFocus(const WindowInfo& window, int timeoutMs);
+    // The names of the atoms in a property of a window (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).
+    std::vector<std::string> AtomNames(const WindowInfo& window, const std::string& property);
+    // The window a property names (WM_TRANSIENT_FOR), 0 when it is missing.
+    unsigned long WindowNamed(const WindowInfo& window, const std::string& property);
+    // The group leader of the window's WM_HINTS, 0 when it names none.
+    unsigned long GroupLeader(const WindowInfo& window);
+    // The 32-bit values of a property, as many as it holds.
+    std::vector<long> Values(const WindowInfo& window, const std::string& property);
     // Waits until such a window is mapped; false on a time-out.
     bool WaitWindow(const std::string& titlePrefix, int timeoutMs, WindowInfo* found);
     bool Refresh(WindowInfo* window);
@@ -89,7 +106,11 @@ public:
     bool DropFiles(const WindowInfo& window, int x, int y, const std::vector<std::string>& paths);
 
 private:
+    std::vector<WindowInfo> FramedWindows(void* display, unsigned long frame, const std::string& titlePrefix,
+                                          int depth);
+
     support::Xvfb server_;
+    pid_t windowManager_ = -1;
     void* display_ = nullptr;
     std::string error_;
     std::vector<pid_t> programs_;  // started here and not yet waited for

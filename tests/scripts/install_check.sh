@@ -2,10 +2,11 @@
 # Installs a build into a staging folder and checks what a desktop reads from it with the
 # desktop's own tools: the desktop entry with desktop-file-validate, the map file type by
 # building the MIME database over the staging folder and reading back its magic and glob,
-# and the icons and the thumbnailer entry by their places and keys.
+# the icons and the thumbnailer entry by their places and keys, the manual pages with man,
+# and, where lintian is installed, the Debian package made from the same build.
 # Usage: install_check.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() {
@@ -44,4 +45,24 @@ thumbnailer="$share/thumbnailers/zanso.thumbnailer"
 grep -qx '\[Thumbnailer Entry\]' "$thumbnailer" || fail "thumbnailer entry has no group"
 grep -qx 'MimeType=application/x-zanso-map;' "$thumbnailer" || fail "thumbnailer does not name the map type"
 grep -qx 'Exec=zanso-render %i %o --size %s' "$thumbnailer" || fail "thumbnailer does not run zanso-render"
+for page in zanso zanso-render; do
+  manual="$share/man/man1/$page.1.gz"
+  [ -f "$manual" ] || fail "no manual page for $page"
+  problems=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null) ||
+    fail "man cannot read the page of $page"
+  [ -z "$problems" ] || fail "the manual page of $page has problems: $problems"
+done
+[ -f "$share/doc/zanso/copyright" ] || fail "no copyright file"
+
+if command -v lintian >/dev/null; then
+  made=$(cd "$stage" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$stage/package" 2>&1) ||
+    fail "cpack could not make the package: $made"
+  # Lintian warns when run as root, which says nothing about the package.
+  status=0
+  report=$(lintian --fail-on error,warning "$stage"/package/*.deb 2>&1) || status=$?
+  report=$(grep -v 'running with root privileges' <<<"$report" || true)
+  [ "$status" -eq 0 ] && [ -z "$report" ] || fail "lintian reports: $report"
+else
+  echo "install_check: lintian is not installed; the package itself is not checked"
+fi
 echo "install_check: staging install is complete and valid"

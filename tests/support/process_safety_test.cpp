@@ -196,15 +196,17 @@ struct NamespaceRun {
 };
 
 // The command runs in a PID namespace, so that a signal sent to every process reaches only the
-// namespace, and with a private /tmp, so that an X server started there sees no other server's
-// lock files (whose pids it cannot see) and leaves them alone. A build folder that lies under
-// /tmp ($ZANSO_NS_KEEP) is put back at its own path through the outer /tmp, which the private
-// mount namespace lays over /mnt where no one else sees it. /tmp/stand-in holds an Xvfb that
-// only sleeps and an executable file that cannot be started.
+// namespace, with the namespace's own /proc, where the leak check of the sanitizer build finds
+// the threads of its process, and with a private /tmp, so that an X server started there sees
+// no other server's lock files (whose pids it cannot see) and leaves them alone. A build
+// folder that lies under /tmp ($ZANSO_NS_KEEP) is put back at its own path through the outer
+// /tmp, which the private mount namespace lays over /mnt where no one else sees it.
+// /tmp/stand-in holds an Xvfb that only sleeps and an executable file that cannot be started.
 const char* NAMESPACE_SCRIPT =
     "keep=\"$ZANSO_NS_KEEP\"\n"
     "case \"$keep\" in /tmp/*) mount --bind /tmp /mnt || exit 89 ;; esac\n"
     "mount -t tmpfs -o mode=1777 zanso-test /tmp || exit 90\n"
+    "mount -t proc proc /proc || exit 87\n"
     "case \"$keep\" in /tmp/*) mkdir -p \"$keep\" && mount --bind \"/mnt/${keep#/tmp/}\" \"$keep\" || exit "
     "88 ;; esac\n"
     "mkdir /tmp/stand-in || exit 91\n"

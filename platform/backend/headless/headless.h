@@ -23,6 +23,13 @@ constexpr int SCREEN_HEIGHT = 1024;
 // out queued events and otherwise reports that the time ran out.
 backend::Backend* Install();
 
+// Gives this process a runtime directory of its own, removed at exit, even where it inherited
+// one from the process that started it, so that its program finds no other's window and no
+// other finds its own: for processes started side by side, such as a fuzzer's workers, each
+// with a program of its own. Called before the program starts; without it, a process keeps
+// the directory of the test that started it, so that a second start finds the test's program.
+void UseOwnRuntimeDir();
+
 // Starts WinMain with the argument vector {"zanso", args...} on the program thread and runs
 // it until it first waits with nothing to do (or returns).
 void Start(const std::vector<std::string>& args);
@@ -71,6 +78,9 @@ void ResizeSurface(backend::SurfaceId surface, int width, int height);
 void RequestClose(backend::SurfaceId surface);
 // The display asks for the whole surface again, as when a window on top of it goes away.
 void Expose(backend::SurfaceId surface);
+// Minimises a surface as its minimise box would, and shows it again, each through its event.
+void MinimizeSurface(backend::SurfaceId surface);
+void RestoreSurface(backend::SurfaceId surface);
 // Takes the focus from every surface, as when the user turns to another program.
 void FocusElsewhere();
 // Moves the clock forward and lets the program handle what came due.
@@ -83,6 +93,9 @@ struct SurfaceInfo {
     std::string title;
     int x = 0, y = 0, width = 0, height = 0;
     bool visible = false;
+    bool resizable = false;  // as the program created it
+    bool list = false;
+    bool enabled = true;  // as the program last said
 };
 
 // Every live surface, bottom of the stacking order first.

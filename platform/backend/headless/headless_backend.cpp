@@ -209,6 +209,13 @@ void HeadlessBackend::Raise(backend::SurfaceId id)
     SetFocusSurface(id);
 }
 
+void HeadlessBackend::EnableSurface(backend::SurfaceId id, bool enabled)
+{
+    if (Surface* s = Find(id)) {
+        s->enabled = enabled;
+    }
+}
+
 void HeadlessBackend::ScreenSize(int* width, int* height)
 {
     *width = SCREEN_WIDTH;

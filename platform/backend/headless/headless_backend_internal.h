@@ -18,6 +18,7 @@ namespace headless {
 struct Surface {
     backend::SurfaceDesc desc;
     bool visible = false;
+    bool enabled = true;
     std::vector<uint32_t> frame;  // what was presented, the surface's size
     // The memory a frame is composed in, as a display's shared image: what it holds reaches
     // `frame` only through the dirty rectangles of a present.
@@ -47,6 +48,7 @@ public:
     uint32_t* SurfaceMemory(backend::SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(backend::SurfaceId id) override;
+    void EnableSurface(backend::SurfaceId id, bool enabled) override;
     void ScreenSize(int* width, int* height) override;
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;

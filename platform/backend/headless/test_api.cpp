@@ -61,6 +61,14 @@ void UsePrivateRuntimeDir()
 
 }  // namespace
 
+void UseOwnRuntimeDir()
+{
+    if (PrivateRuntimeDir().empty()) {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    UsePrivateRuntimeDir();
+}
+
 backend::Backend* Install()
 {
     UsePrivateRuntimeDir();
@@ -243,6 +251,18 @@ void Expose(backend::SurfaceId surface)
     RunUntilIdle();
 }
 
+void MinimizeSurface(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::Minimized, surface));
+    RunUntilIdle();
+}
+
+void RestoreSurface(backend::SurfaceId surface)
+{
+    Instance().Push(MakeEvent(backend::Event::Restored, surface));
+    RunUntilIdle();
+}
+
 void FocusElsewhere()
 {
     Instance().SetFocusSurface(0);
@@ -284,6 +304,9 @@ bool GetSurface(backend::SurfaceId id, SurfaceInfo* info)
     }
     *info = SurfaceInfo{id,        s->desc.kind,  s->desc.owner,  s->desc.title, s->desc.x,
                         s->desc.y, s->desc.width, s->desc.height, s->visible};
+    info->resizable = s->desc.resizable;
+    info->list = s->desc.list;
+    info->enabled = s->enabled;
     return true;
 }
 

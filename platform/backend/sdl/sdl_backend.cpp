@@ -291,6 +291,9 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
         break;
     case SurfaceKind::Dialog:
         flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (desc.resizable) {
+            flags |= SDL_WINDOW_RESIZABLE;
+        }
         break;
     case SurfaceKind::Popup:
         // On X11 this makes an override-redirect window: no frame, placed exactly where asked
@@ -316,10 +319,24 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
         return 0;
     }
     NativeSetX11Name(window, title.c_str());
-    if (owner != nullptr) {
+    // A dialog whose owner is not on the screen (a message box before the main window has
+    // appeared) stands on its own, rather than being kept with a window the user cannot see.
+    bool ownerShown = owner != nullptr && owner->window != nullptr &&
+                      (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN) != 0;
+    if (owner != nullptr && (ownerShown || desc.kind == SurfaceKind::Popup)) {
         // Keeps the dialog or popup above its owner; a driver without the notion refuses, and
         // the surface is still usable.
         SDL_SetWindowModalFor(window, owner->window);
+    }
+    NativeRole role = desc.kind == SurfaceKind::Normal   ? NativeRole::Normal
+                      : desc.kind == SurfaceKind::Dialog ? NativeRole::Dialog
+                      : desc.list                        ? NativeRole::DropDownMenu
+                                                         : NativeRole::PopupMenu;
+    SDL_Window* ownerWindow = owner != nullptr ? owner->window : nullptr;
+    NativeX11Describe(window, role, ownerWindow,
+                      ownerShown || desc.kind == SurfaceKind::Popup ? ownerWindow : nullptr, desc.resizable);
+    if (desc.kind == SurfaceKind::Dialog && owner != nullptr && owner->disabled) {
+        NativeX11SetModal(window, true);
     }
     SurfaceId id = nextId_++;
     Surface& surface = surfaces_[id];
@@ -329,6 +346,8 @@ SurfaceId SdlBackend::CreateSurface(const SurfaceDesc& desc)
     surface.x = desc.x;
     surface.y = desc.y;
     surface.popup = desc.kind == SurfaceKind::Popup;
+    surface.dialog = desc.kind == SurfaceKind::Dialog;
+    surface.resizable = desc.resizable;
     surface.owner = owner != nullptr ? desc.owner : 0;
     byWindowId_[SDL_GetWindowID(window)] = id;
     const char* kindNames[] = {"normal", "dialog", "popup"};
@@ -406,15 +425,37 @@ void SdlBackend::ShowSurface(SurfaceId id, bool show)
     } else if (show && surface->popup) {
         NativeShowWithoutFocus(surface->window);
     } else if (show) {
+        Surface* owner = surface->dialog ? Find(surface->owner) : nullptr;
+        if (owner != nullptr && owner->window != nullptr &&
+            (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {
+            // An owner that was not on the screen when the dialog was made may be now.
+            NativeX11Describe(surface->window, NativeRole::Dialog, owner->window, owner->window,
+                              surface->resizable);
+        }
         SDL_ShowWindow(surface->window);
+        if (surface->dialog) {
+            // A dialog comes up with the keyboard, as it does on Windows; a window manager
+            // would otherwise leave it with the window the user was typing in.
+            NativeX11TakeFocus(surface->window, NativeX11HasWindowManager(surface->window));
+        }
     } else {
+        bool hadKeyboard = surface->dialog && (keyboardSurface_ == id || NativeX11HasFocus(surface->window));
         SDL_HideWindow(surface->window);
+        // The keyboard goes back to the window the dialog belonged to; with no window
+        // manager X would leave it with no window at all.
+        Surface* owner = hadKeyboard ? Find(surface->owner) : nullptr;
+        if (owner != nullptr && owner->window != nullptr &&
+            (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {
+            NativeX11TakeFocus(owner->window, NativeX11HasWindowManager(owner->window));
+        }
     }
     if (show && wayland_ && !surface->composed) {
         // This SDL's Wayland driver makes the toplevel only when the window is shown, and
         // drops a parent named before; named now, the compositor keeps the window with its
-        // owner and gives the owner the keyboard back when the window goes.
-        if (Surface* owner = Find(surface->owner)) {
+        // owner.
+        Surface* owner = Find(surface->owner);
+        if (owner != nullptr && owner->window != nullptr &&
+            (SDL_GetWindowFlags(owner->window) & SDL_WINDOW_SHOWN)) {
             SDL_SetWindowModalFor(surface->window, owner->window);
         }
     }
@@ -715,6 +756,32 @@ void SdlBackend::Raise(SurfaceId id)
         // also set directly.
         NativeX11Activate(surface->window);
         SDL_SetWindowInputFocus(surface->window);
+    }
+}
+
+void SdlBackend::EnableSurface(SurfaceId id, bool enabled)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr || surface->disabled == !enabled) {
+        return;
+    }
+    surface->disabled = !enabled;
+    for (auto& [ownedId, owned] : surfaces_) {
+        if (owned.owner == id && owned.dialog && owned.window != nullptr) {
+            NativeX11SetModal(owned.window, !enabled);
+        }
+    }
+}
+
+void SdlBackend::FocusOnPress(SurfaceId id)
+{
+    Surface* surface = Find(id);
+    if (surface == nullptr || surface->window == nullptr || surface->popup || surface->composed ||
+        surface->disabled || wayland_ || keyboardSurface_ == id) {
+        return;
+    }
+    if (!NativeX11HasFocus(surface->window) && !NativeX11HasWindowManager(surface->window)) {
+        NativeX11TakeFocus(surface->window, false);
     }
 }
 

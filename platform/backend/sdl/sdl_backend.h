@@ -39,6 +39,7 @@ public:
     uint32_t* SurfaceMemory(SurfaceId id, int width, int height, int* stride) override;
     void SetCursor(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
     void Raise(SurfaceId id) override;
+    void EnableSurface(SurfaceId id, bool enabled) override;
     void ScreenSize(int* width, int* height) override;
     void PointerPosition(int* x, int* y) override;
     void EnableTextInput(bool enable) override;
@@ -64,6 +65,9 @@ private:
         int width = 0, height = 0;  // the size last requested or reported
         int x = 0, y = 0;           // the position last requested or reported
         bool popup = false;         // a menu or drop-down list, which never takes the keyboard
+        bool dialog = false;        // a dialog or message box, which takes it when shown
+        bool resizable = false;     // of a dialog: has a sizing frame
+        bool disabled = false;      // takes no input: the dialogs it owns are modal
         SurfaceId owner = 0;        // the window a dialog or popup belongs to, or 0
         // The window surface's pixels last handed out by SurfaceMemory, or null.
         const void* memory = nullptr;
@@ -122,6 +126,8 @@ private:
     int DisplayFd();
     // Holds the pointer for the program while a button is down, and lets it go after.
     void UpdateCapture();
+    // Gives a window pressed on the keyboard where no window manager does so.
+    void FocusOnPress(SurfaceId id);
     bool PollDescriptors(const std::vector<int>& extraFds, int timeoutMs, bool* displayReadable);
 
     bool initialised_ = false;

@@ -10,6 +10,7 @@
 #include "sdl_keymap.h"
 #include "sdl_native.h"
 #include "sdl_scale.h"
+#include "sdl_signals.h"
 
 namespace backend {
 
@@ -180,6 +181,14 @@ void SdlBackend::TranslateWindowEvent(const SDL_Event& sdl)
     case SDL_WINDOWEVENT_CLOSE:
         e.type = Event::CloseRequest;
         break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        e.type = Event::Minimized;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        // SDL also says this when a maximised window is restored; the window manager then
+        // finds nothing minimised and ignores it.
+        e.type = Event::Restored;
+        break;
     case SDL_WINDOWEVENT_LEAVE:
         e.type = Event::PointerLeave;
         break;
@@ -267,6 +276,7 @@ void SdlBackend::Translate(const SDL_Event& sdl)
         // is followed event by event instead.
         if (sdl.type == SDL_MOUSEBUTTONDOWN) {
             buttons_ |= e.button;
+            FocusOnPress(e.surface);
         } else {
             buttons_ &= ~e.button;
         }
@@ -391,7 +401,15 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
         return false;
     }
     uint32_t start = SDL_GetTicks();
+    // The pipe of the quit signals is waited on beside the caller's descriptors.
+    std::vector<int> fds(extraFds);
+    fds.push_back(QuitSignalDescriptor());
     for (;;) {
+        if (TakeQuitSignal()) {
+            *event = Event{};
+            event->type = Event::Quit;
+            return true;
+        }
         // Not while the program only drains what is ready: it has events to handle first,
         // and the hold, a round trip to the server, can wait until it has drawn them.
         if (timeoutMs != 0) {
@@ -417,8 +435,11 @@ bool SdlBackend::WaitEvent(Event* event, int timeoutMs, const std::vector<int>& 
         }
         bool displayReadable = false;
         bool wakeup = false;
-        if (wait != 0 || !extraFds.empty()) {
-            wakeup = PollDescriptors(extraFds, wait, &displayReadable);
+        wakeup = PollDescriptors(fds, wait, &displayReadable);
+        if (TakeQuitSignal()) {
+            *event = Event{};
+            event->type = Event::Quit;
+            return true;
         }
         // A descriptor that stays readable must not starve the display, nor the display it.
         if (wakeup && (pending_.empty() || !lastWasWakeup_)) {

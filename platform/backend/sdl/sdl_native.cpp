@@ -1,13 +1,16 @@
-// The native window system behind SDL: display descriptors, X11 window ids and names, asking
-// the window manager to activate a window, and popups shown without the keyboard focus.
+// The native window system behind SDL: display descriptors, X11 window ids and names, what
+// each window is to the window manager, asking it to activate a window or setting the focus
+// where none runs, and popups shown without the keyboard focus.
 #include "sdl_native.h"
 
 #include <dlfcn.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <cstring>
+#include <vector>
 
 namespace backend {
 
@@ -56,6 +59,180 @@ Bool IsFocusChangeSince(Display*, XEvent* event, XPointer firstSerial)
     // Serials wrap around; the difference tells which side of the first one an event lies.
     return (event->type == FocusIn || event->type == FocusOut) &&
            static_cast<long>(event->xany.serial - first) >= 0;
+}
+
+// The X client calls the window-manager conventions need, found once.
+struct X11Calls {
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+    int (*deleteProperty)(Display*, Window, Atom) = nullptr;
+    int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+    int (*free)(void*) = nullptr;
+    XWMHints* (*getWMHints)(Display*, Window) = nullptr;
+    int (*setWMHints)(Display*, Window, XWMHints*) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    int (*getInputFocus)(Display*, Window*, int*) = nullptr;
+    int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
+    Bool (*checkIfEvent)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer) = nullptr;
+    Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    bool ok = false;
+};
+
+const X11Calls& X11()
+{
+    static X11Calls calls = [] {
+        X11Calls c;
+        c.internAtom = X11Function<decltype(c.internAtom)>("XInternAtom");
+        c.changeProperty = X11Function<decltype(c.changeProperty)>("XChangeProperty");
+        c.deleteProperty = X11Function<decltype(c.deleteProperty)>("XDeleteProperty");
+        c.getWindowProperty = X11Function<decltype(c.getWindowProperty)>("XGetWindowProperty");
+        c.free = X11Function<decltype(c.free)>("XFree");
+        c.getWMHints = X11Function<decltype(c.getWMHints)>("XGetWMHints");
+        c.setWMHints = X11Function<decltype(c.setWMHints)>("XSetWMHints");
+        c.sendEvent = X11Function<decltype(c.sendEvent)>("XSendEvent");
+        c.sync = X11Function<decltype(c.sync)>("XSync");
+        c.setErrorHandler = X11Function<decltype(c.setErrorHandler)>("XSetErrorHandler");
+        c.getInputFocus = X11Function<decltype(c.getInputFocus)>("XGetInputFocus");
+        c.setInputFocus = X11Function<decltype(c.setInputFocus)>("XSetInputFocus");
+        c.checkIfEvent = X11Function<decltype(c.checkIfEvent)>("XCheckIfEvent");
+        c.getWindowAttributes = X11Function<decltype(c.getWindowAttributes)>("XGetWindowAttributes");
+        c.ok = c.internAtom && c.changeProperty && c.deleteProperty && c.getWindowProperty && c.free &&
+               c.getWMHints && c.setWMHints && c.sendEvent && c.sync && c.setErrorHandler &&
+               c.getInputFocus && c.setInputFocus && c.checkIfEvent && c.getWindowAttributes;
+        return c;
+    }();
+    return calls;
+}
+
+// The X11 display and window of an SDL window, when it has them and the calls were found.
+struct X11Target {
+    Display* display = nullptr;
+    Window window = 0;
+    explicit operator bool() const { return display != nullptr && window != 0; }
+};
+
+X11Target TargetOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!X11().ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return {};
+    }
+    return X11Target{info.info.x11.display, info.info.x11.window};
+}
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Requests about windows that another client owns (the window manager's) may fail when that
+// window has gone; Xlib's default answer to an error would end the program. While the trap
+// stands, errors are dropped; it waits for the server at both ends so that only its own
+// requests fall under it.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display)
+    {
+        X11().sync(display_, False);
+        previous_ = X11().setErrorHandler(IgnoreXError);
+    }
+    ~ErrorTrap()
+    {
+        X11().sync(display_, False);
+        X11().setErrorHandler(previous_);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+Atom AtomNamed(Display* display, const char* name)
+{
+    return X11().internAtom(display, name, False);
+}
+
+// The first value of a 32-bit property, 0 when it is missing.
+unsigned long FirstValue(Display* display, Window window, Atom property, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (X11().getWindowProperty(display, window, property, 0, 1, False, type, &actual, &format, &count,
+                                &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == type && format == 32 && count >= 1) {
+            value = reinterpret_cast<unsigned long*>(data)[0];
+        }
+        X11().free(data);
+    }
+    return value;
+}
+
+bool Viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return X11().getWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Picks the property change that TimeNow makes.
+struct TimeProbe {
+    Window window;
+    Atom property;
+};
+
+Bool IsTimeProbe(Display*, XEvent* event, XPointer probe)
+{
+    const TimeProbe* p = reinterpret_cast<const TimeProbe*>(probe);
+    return event->type == PropertyNotify && event->xproperty.window == p->window &&
+           event->xproperty.atom == p->property;
+}
+
+// The server's current time, read from the notice of an empty change to a property of the
+// window (SDL listens for property changes on its windows); CurrentTime when none comes.
+Time TimeNow(Display* display, Window window)
+{
+    TimeProbe probe{window, AtomNamed(display, "_ZANSO_TIME")};
+    X11().changeProperty(display, window, probe.property, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    X11().sync(display, False);
+    XEvent event;
+    if (X11().checkIfEvent(display, &event, IsTimeProbe, reinterpret_cast<XPointer>(&probe))) {
+        return event.xproperty.time;
+    }
+    return CurrentTime;
+}
+
+void SetAtoms(Display* display, Window window, const char* property, const std::vector<Atom>& atoms)
+{
+    X11().changeProperty(display, window, AtomNamed(display, property), XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(atoms.data()),
+                         static_cast<int>(atoms.size()));
+}
+
+std::vector<Atom> GetAtoms(Display* display, Window window, const char* property)
+{
+    std::vector<Atom> atoms;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (X11().getWindowProperty(display, window, AtomNamed(display, property), 0, 64, False, XA_ATOM, &actual,
+                                &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == XA_ATOM && format == 32) {
+            const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+            atoms.assign(values, values + count);
+        }
+        X11().free(data);
+    }
+    return atoms;
 }
 
 }  // namespace
@@ -137,51 +314,66 @@ void NativeX11Activate(SDL_Window* window)
     flush(display);
 }
 
+namespace {
+
+// The calls of copies inside a window, found once.
+struct CopyCalls {
+    GC (*createGc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+    int (*freeGc)(Display*, GC) = nullptr;
+    int (*copyArea)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int) = nullptr;
+    int (*flush)(Display*) = nullptr;
+    bool ok = false;
+};
+
+const CopyCalls& Copies()
+{
+    static CopyCalls calls = [] {
+        CopyCalls c;
+        c.createGc = X11Function<decltype(c.createGc)>("XCreateGC");
+        c.freeGc = X11Function<decltype(c.freeGc)>("XFreeGC");
+        c.copyArea = X11Function<decltype(c.copyArea)>("XCopyArea");
+        c.flush = X11Function<decltype(c.flush)>("XFlush");
+        c.ok = c.createGc && c.freeGc && c.copyArea && c.flush;
+        return c;
+    }();
+    return calls;
+}
+
+}  // namespace
+
 bool NativeX11CopyArea(SDL_Window* window, void** gc, int x, int y, int width, int height, int dx, int dy)
 {
     SDL_SysWMinfo info;
-    if (!WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return false;
-    }
-    using CreateGc = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
-    using CopyArea = int (*)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int);
-    using Flush = int (*)(Display*);
-    auto copyArea = X11Function<CopyArea>("XCopyArea");
-    auto flush = X11Function<Flush>("XFlush");
-    if (copyArea == nullptr || flush == nullptr) {
+    const CopyCalls& calls = Copies();
+    if (!calls.ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return false;
     }
     Display* display = info.info.x11.display;
     if (*gc == nullptr) {
-        auto createGc = X11Function<CreateGc>("XCreateGC");
-        if (createGc == nullptr) {
-            return false;
-        }
         // Graphics exposures stay on: a part of the source that another window hides has no
         // pixels on a server without backing store, and the server says where they are missing.
         XGCValues values;
         memset(&values, 0, sizeof(values));
         values.graphics_exposures = True;
-        *gc = createGc(display, info.info.x11.window, GCGraphicsExposures, &values);
+        *gc = calls.createGc(display, info.info.x11.window, GCGraphicsExposures, &values);
         if (*gc == nullptr) {
             return false;
         }
     }
-    copyArea(display, info.info.x11.window, info.info.x11.window, static_cast<GC>(*gc), x, y,
-             static_cast<unsigned>(width), static_cast<unsigned>(height), x + dx, y + dy);
-    flush(display);
+    calls.copyArea(display, info.info.x11.window, info.info.x11.window, static_cast<GC>(*gc), x, y,
+                   static_cast<unsigned>(width), static_cast<unsigned>(height), x + dx, y + dy);
+    // Sent at once, so that the server copies while the program paints what was uncovered.
+    calls.flush(display);
     return true;
 }
 
 void NativeX11FreeGc(SDL_Window* window, void* gc)
 {
     SDL_SysWMinfo info;
-    if (gc == nullptr || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (gc == nullptr || !Copies().ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    if (auto freeGc = X11Function<int (*)(Display*, GC)>("XFreeGC")) {
-        freeGc(info.info.x11.display, static_cast<GC>(gc));
-    }
+    Copies().freeGc(info.info.x11.display, static_cast<GC>(gc));
 }
 
 unsigned long NativeX11Exposed(const SDL_SysWMmsg* message)
@@ -191,6 +383,165 @@ unsigned long NativeX11Exposed(const SDL_SysWMmsg* message)
         return 0;
     }
     return static_cast<unsigned long>(message->msg.x11.event.xgraphicsexpose.drawable);
+}
+
+void NativeX11Describe(SDL_Window* window, NativeRole role, SDL_Window* owner, SDL_Window* transientFor,
+                       bool resizable)
+{
+    X11Target target = TargetOf(window);
+    if (!target) {
+        return;
+    }
+    Display* display = target.display;
+    const char* type = "_NET_WM_WINDOW_TYPE_NORMAL";
+    switch (role) {
+    case NativeRole::Normal:
+        break;
+    case NativeRole::Dialog:
+        type = "_NET_WM_WINDOW_TYPE_DIALOG";
+        break;
+    case NativeRole::PopupMenu:
+        type = "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+        break;
+    case NativeRole::DropDownMenu:
+        type = "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU";
+        break;
+    }
+    SetAtoms(display, target.window, "_NET_WM_WINDOW_TYPE", {AtomNamed(display, type)});
+
+    // SDL names a group leader that is no window at all; the group is the owner's, whose
+    // leader is itself, so that the window manager treats a dialog and its main window as
+    // one program.
+    X11Target leader = owner != nullptr ? TargetOf(owner) : target;
+    if (XWMHints* hints = X11().getWMHints(display, target.window)) {
+        hints->flags |= WindowGroupHint;
+        hints->window_group = leader ? leader.window : target.window;
+        X11().setWMHints(display, target.window, hints);
+        X11().free(hints);
+    } else {
+        XWMHints fresh = {};
+        fresh.flags = InputHint | WindowGroupHint;
+        fresh.input = True;
+        fresh.window_group = leader ? leader.window : target.window;
+        X11().setWMHints(display, target.window, &fresh);
+    }
+
+    Atom transientAtom = AtomNamed(display, "WM_TRANSIENT_FOR");
+    X11Target parent = transientFor != nullptr ? TargetOf(transientFor) : X11Target{};
+    if (parent) {
+        X11().changeProperty(display, target.window, transientAtom, XA_WINDOW, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(&parent.window), 1);
+    } else {
+        // SDL marks a window transient for the root when no window manager runs.
+        X11().deleteProperty(display, target.window, transientAtom);
+    }
+
+    if (role == NativeRole::Dialog) {
+        // The Motif hints, which window managers read for the buttons and the actions they
+        // offer: a dialog moves and closes, and resizes only when its style says so.
+        constexpr long FUNCTIONS = 1, DECORATIONS = 2;
+        constexpr long FUNC_RESIZE = 2, FUNC_MOVE = 4, FUNC_CLOSE = 32;
+        constexpr long DECOR_BORDER = 2, DECOR_RESIZEH = 4, DECOR_TITLE = 8, DECOR_MENU = 16;
+        long motif[5] = {FUNCTIONS | DECORATIONS, FUNC_MOVE | FUNC_CLOSE | (resizable ? FUNC_RESIZE : 0),
+                         DECOR_BORDER | DECOR_TITLE | DECOR_MENU | (resizable ? DECOR_RESIZEH : 0), 0, 0};
+        Atom motifAtom = AtomNamed(display, "_MOTIF_WM_HINTS");
+        X11().changeProperty(display, target.window, motifAtom, motifAtom, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+}
+
+void NativeX11SetModal(SDL_Window* window, bool modal)
+{
+    X11Target target = TargetOf(window);
+    if (!target) {
+        return;
+    }
+    Display* display = target.display;
+    Atom modalAtom = AtomNamed(display, "_NET_WM_STATE_MODAL");
+    if (Viewable(display, target.window) && NativeX11HasWindowManager(window)) {
+        // The window manager owns the state of a shown window and is asked to change it.
+        XEvent event;
+        memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target.window;
+        event.xclient.message_type = AtomNamed(display, "_NET_WM_STATE");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = modal ? 1 : 0;
+        event.xclient.data.l[1] = static_cast<long>(modalAtom);
+        event.xclient.data.l[3] = 1;
+        X11().sendEvent(display, DefaultRootWindow(display), False,
+                        SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        return;
+    }
+    std::vector<Atom> states = GetAtoms(display, target.window, "_NET_WM_STATE");
+    std::erase(states, modalAtom);
+    if (modal) {
+        states.push_back(modalAtom);
+    }
+    SetAtoms(display, target.window, "_NET_WM_STATE", states);
+}
+
+bool NativeX11HasWindowManager(SDL_Window* window)
+{
+    X11Target target = TargetOf(window);
+    if (!target) {
+        return false;
+    }
+    // A conforming window manager names a window of its own on the root, which names itself
+    // again; a stale name left by one that has gone names a window that is no more.
+    Display* display = target.display;
+    Atom check = AtomNamed(display, "_NET_SUPPORTING_WM_CHECK");
+    unsigned long named = FirstValue(display, DefaultRootWindow(display), check, XA_WINDOW);
+    if (named == 0) {
+        return false;
+    }
+    ErrorTrap trap(display);
+    return FirstValue(display, named, check, XA_WINDOW) == named;
+}
+
+bool NativeX11HasFocus(SDL_Window* window)
+{
+    X11Target target = TargetOf(window);
+    if (!target) {
+        return false;
+    }
+    Window focus = 0;
+    int revert = RevertToNone;
+    X11().getInputFocus(target.display, &focus, &revert);
+    return focus == target.window;
+}
+
+void NativeX11TakeFocus(SDL_Window* window, bool manager)
+{
+    X11Target target = TargetOf(window);
+    if (!target) {
+        return;
+    }
+    Display* display = target.display;
+    Time now = TimeNow(display, target.window);
+    if (manager) {
+        XEvent event;
+        memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target.window;
+        event.xclient.message_type = AtomNamed(display, "_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;  // asked by the program itself
+        event.xclient.data.l[1] = static_cast<long>(now);
+        X11().sendEvent(display, DefaultRootWindow(display), False,
+                        SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        X11().sync(display, False);
+        return;
+    }
+    // A window that is not viewable cannot take the focus, and asking would be an error.
+    ErrorTrap trap(display);
+    if (Viewable(display, target.window)) {
+        // When the window goes, the focus falls back to the root, where the keys follow the
+        // pointer, instead of to no window at all.
+        X11().setInputFocus(display, target.window, RevertToPointerRoot, now);
+    }
 }
 
 void NativeShowWithoutFocus(SDL_Window* window)

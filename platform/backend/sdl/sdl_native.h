@@ -22,7 +22,7 @@ unsigned long NativeX11Window(SDL_Window* window);
 void NativeSetX11Name(SDL_Window* window, const char* title);
 
 // Asks the window manager to activate the window (_NET_ACTIVE_WINDOW), which raises it and
-// gives it the focus; on other drivers this does nothing.
+// gives it the focus, on the user's behalf; on other drivers this does nothing.
 void NativeX11Activate(SDL_Window* window);
 
 // Copies the pixels of an X11 window in (x, y, width, height) to (x + dx, y + dy) on the
@@ -35,6 +35,36 @@ void NativeX11FreeGc(SDL_Window* window, void* gc);
 // The X11 window whose pixels a copy could not take from where they were hidden, so that it
 // must be presented again, for a system event of SDL's; 0 for any other event.
 unsigned long NativeX11Exposed(const SDL_SysWMmsg* message);
+
+// What a window is to the desktop's window manager.
+enum class NativeRole {
+    Normal,        // a main window
+    Dialog,        // a dialog or message box, kept with the window that owns it
+    PopupMenu,     // a menu
+    DropDownMenu,  // the list of a drop-down box
+};
+
+// Tells the X11 window manager, before the window is first shown, what the window is: its
+// type, the group it belongs to (the owner's, or its own when it has no owner), the window it
+// is transient for (none when transientFor is null) and, for a dialog, that it cannot be
+// minimised or maximised, nor resized unless `resizable`. Nothing on other drivers.
+void NativeX11Describe(SDL_Window* window, NativeRole role, SDL_Window* owner, SDL_Window* transientFor,
+                       bool resizable);
+
+// Marks a dialog as modal for its owner (_NET_WM_STATE_MODAL) or not, shown or hidden.
+void NativeX11SetModal(SDL_Window* window, bool modal);
+
+// True when a window manager runs on the window's X display; false on other drivers.
+bool NativeX11HasWindowManager(SDL_Window* window);
+
+// True when the window has the X input focus.
+bool NativeX11HasFocus(SDL_Window* window);
+
+// Gives a shown window the keyboard as the program's own wish: the window manager is asked to
+// activate it with the server's current time, so that its focus-stealing prevention can weigh
+// the request; with no window manager the input focus is set directly. `manager` says whether
+// one runs.
+void NativeX11TakeFocus(SDL_Window* window, bool manager);
 
 // Shows a popup window and leaves the keyboard focus where it was. On X11 without a window
 // manager SDL gives the focus to every window it shows; a menu that took it would have the

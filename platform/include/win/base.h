@@ -1,8 +1,12 @@
 // Basic types, handles and helper macros of the layer. Included through <windows.h>.
 #pragma once
 
+// A resource compiler reads these headers for their constants alone, with RC_INVOKED
+// defined, and has no C++ library to include.
+#ifndef RC_INVOKED
 #include <cstddef>
 #include <cstdint>
+#endif
 
 #define WINAPI
 #define CALLBACK

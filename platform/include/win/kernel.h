@@ -33,6 +33,7 @@
 #define ERROR_INVALID_NAME 123L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BUSY 170L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_TIMEOUT 1460L
 #define ERROR_FILENAME_EXCED_RANGE 206L
@@ -119,6 +120,12 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS in
 // other link reports the attributes of the file it names.
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 DWORD WINAPI GetFinalPathNameByHandleA(HANDLE file, LPSTR filePath, DWORD filePathSize, DWORD flags);
+// The working folder joined with a relative name; an absolute name as it stands. Nothing is
+// looked up: links are not followed and ".." stays, since removing it by text alone would
+// name another file where the folder is reached through a link. Returns the length without
+// the terminating zero, or the size needed (zero included) when the buffer is too small, or
+// 0 with the last error set. *filePart, when asked for, points at the last component.
+DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 BOOL WINAPI MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 BOOL WINAPI ReplaceFileA(LPCSTR replacedFileName, LPCSTR replacementFileName, LPCSTR backupFileName,
                          DWORD replaceFlags, LPVOID exclude, LPVOID reserved);
@@ -136,6 +143,16 @@ typedef struct _WIN32_FIND_DATAA {
 HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findFileData);
 BOOL WINAPI FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findFileData);
 BOOL WINAPI FindClose(HANDLE findFile);
+
+// ---------------------------------------------------------------------------------------------
+// Languages, as resource scripts name them
+
+#define LANG_NEUTRAL 0x00
+#define LANG_ENGLISH 0x09
+#define LANG_JAPANESE 0x11
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((((WORD)(sub)) << 10) | (WORD)(primary))
 
 // ---------------------------------------------------------------------------------------------
 // Module and start-up

@@ -852,6 +852,10 @@ BOOL WINAPI TranslateMessage(const MSG* message);
 LRESULT WINAPI DispatchMessageA(const MSG* message);
 void WINAPI PostQuitMessage(int exitCode);
 BOOL WINAPI WaitMessage(void);
+// Answers a message sent from another process while its handler goes on, so the sender
+// need not wait through a message box the handler shows. TRUE while such a message is
+// being handled (the sender is answered only the first time), FALSE otherwise.
+BOOL WINAPI ReplyMessage(LRESULT result);
 DWORD WINAPI GetMessageTime(void);
 DWORD WINAPI GetMessagePos(void);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

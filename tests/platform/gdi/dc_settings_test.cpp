@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gdi/dc_cache_internal.h"
+#include "platform/gdi/dc_internal.h"
 #include "tests/platform/gdi/gdi_fixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST(DcSettings, AChangeThatBypassesTheBookkeepingStopsTheProgram)
     };
     for (const Bypass& c : cases) {
         SCOPED_TRACE(c.what);
-        // Found through the cache (DeleteDC's short way) and through the table alike.
+        // At DeleteDC, before the DC goes back on the free list, and at any other use.
         EXPECT_DEATH(
             {
                 HDC dc = CreateCompatibleDC(nullptr);
@@ -57,9 +57,6 @@ TEST(DcSettings, AChangeThatBypassesTheBookkeepingStopsTheProgram)
             {
                 HDC dc = CreateCompatibleDC(nullptr);
                 c.change(*gdi::GetDc(dc));
-                for (int i = 0; i < 40; i++) {
-                    DeleteDC(CreateCompatibleDC(nullptr));  // pushes dc out of the cache
-                }
                 SetTextColor(dc, RGB(0, 0, 0));
             },
             c.message);

@@ -116,6 +116,39 @@ TEST(Text, JapaneseTextRendersDistinctGlyphsInTheSubstitutedDialogFont)
     EXPECT_TRUE(DeleteObject(dialog));
 }
 
+// A face that is not installed is substituted by a family of the same pitch: one whose name
+// marks it proportional gets a proportional Japanese family, with narrow Latin letters and a
+// narrow full-width colon, and a fixed-pitch one a family whose letters all share one width.
+TEST(Text, ASubstitutedFaceKeepsThePitchItsNameMarks)
+{
+    struct Case {
+        const char* face;
+        bool proportional;
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", true}, {"ＭＳ Ｐ明朝", true},    {"MS PGothic", true}, {"MS UI Gothic", true},
+        {"Meiryo UI", true},       {"ＭＳ ゴシック", false}, {"ＭＳ 明朝", false}, {"MS Gothic", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, c.face);
+        ASSERT_NE(font, nullptr);
+        {
+            TextCanvas t(font);
+            SIZE narrow = Extent(t.dc, "iiiiiiii"), wide = Extent(t.dc, "MMMMMMMM");
+            SIZE kanji = Extent(t.dc, "横"), colon = Extent(t.dc, "：");
+            EXPECT_EQ(kanji.cx, 12) << "a full-width glyph of a Japanese face";
+            if (c.proportional) {
+                EXPECT_LT(narrow.cx * 2, wide.cx);
+                EXPECT_LT(colon.cx, kanji.cx);
+            } else {
+                EXPECT_EQ(narrow.cx, wide.cx);
+                EXPECT_EQ(colon.cx, kanji.cx);
+            }
+        }
+        EXPECT_TRUE(DeleteObject(font));
+    }
+}
+
 TEST(DrawTextLayout, CalcRectMeasuresWithoutDrawing)
 {
     TextCanvas t;

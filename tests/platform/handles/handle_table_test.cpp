@@ -3,6 +3,19 @@
 #include "platform/handles/handle_table_internal.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_FROM_SANITIZER 1
+#endif
+#endif
+#ifdef HEAP_FROM_SANITIZER
+// The sanitizers' run-time library has it whichever compiler built the test; not every
+// compiler ships its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
 
 #include <memory>
 #include <vector>
@@ -80,6 +93,38 @@ TEST(HandleTable, ASlotReusedManyTimesNeverRevivesAnOldHandle)
     for (uintptr_t h : old) {
         ASSERT_EQ(table.Get(h, Tag::Dc), nullptr);
     }
+}
+
+// Bytes the heap has handed out and not taken back; the sanitizers' allocator keeps its own
+// count, which the C library's does not see.
+long long HeapInUse()
+{
+#ifdef HEAP_FROM_SANITIZER
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// A table grown to many slots and a long list of free ones gives all of it back when it goes,
+// so tables made and dropped again (one per test, one per dialog) cost nothing in the end.
+TEST(HandleTable, GivesItsMemoryBackWhenDestroyed)
+{
+    int v = 0;
+    std::vector<uintptr_t> made(100000);
+    const long long before = HeapInUse();
+    {
+        handles::Table<int> table;
+        for (uintptr_t& h : made) {
+            h = table.Add(Tag::Region, &v);
+        }
+        for (uintptr_t h : made) {
+            ASSERT_TRUE(table.Retire(h));
+        }
+        ASSERT_GT(HeapInUse() - before, 1000000);
+    }
+    EXPECT_LT(HeapInUse() - before, 64 * 1024);
 }
 
 TEST(OwningTable, RemoveHandsTheObjectBackOnceAndForEachSeesTheLiveOnesInSlotOrder)

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <climits>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "kernel_internal.h"
 #include "tests/platform/kernel/kernel_test_support.h"
@@ -155,6 +158,43 @@ TEST_F(KernelNames, FinalPathFollowsLinksAndReportsTheRoomItNeeds)
     EXPECT_FALSE(ReadFile(probe, tiny, 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     CloseHandle(probe);
+}
+
+// A full name is the working folder joined with the name as it stands: a link in the folder is
+// not followed and ".." is left for the system, which takes it through the link.
+TEST_F(KernelNames, FullNameJoinsTheWorkingFolderAndNameAsTheyStand)
+{
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    const std::string folder = here;
+    struct Case {
+        const char* name;
+        std::string full;
+        const char* filePart;
+    } cases[] = {
+        {"rel.map", folder + "/rel.map", "rel.map"},
+        {"sub/../rel.map", folder + "/sub/../rel.map", "rel.map"},
+        {"/abs/olute.map", "/abs/olute.map", "olute.map"},
+        {"sub/", folder + "/sub/", nullptr},
+    };
+    for (const Case& c : cases) {
+        char full[PATH_MAX];
+        char* part = nullptr;
+        DWORD length = GetFullPathNameA(c.name, sizeof(full), full, &part);
+        EXPECT_EQ(std::string(full), c.full) << c.name;
+        EXPECT_EQ(length, c.full.size()) << c.name;
+        EXPECT_STREQ(part, c.filePart) << c.name;
+        // Too small a buffer is told the room the name needs, its end included.
+        char tiny[4];
+        EXPECT_EQ(GetFullPathNameA(c.name, sizeof(tiny), tiny, nullptr), c.full.size() + 1) << c.name;
+        EXPECT_EQ(GetFullPathNameA(c.name, 0, nullptr, nullptr), c.full.size() + 1) << c.name;
+    }
+    EXPECT_EQ(GetFullPathNameA("", sizeof(here), here, nullptr), 0u);
+    EXPECT_EQ(GetFullPathNameA(nullptr, sizeof(here), here, nullptr), 0u);
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST(KernelModule, ModuleHandleAndArguments)

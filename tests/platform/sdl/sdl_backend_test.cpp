@@ -625,6 +625,110 @@ TEST_F(SdlBackendTest, PopupAndDialogSurfacesSitWhereAskedAboveTheirOwner)
     EXPECT_EQ(shot.At(379, 259), 0xABCDEFu);
 }
 
+// A property of a window as xprop prints it, without its name: "= A, B" or ": ...".
+std::string Property(unsigned long window, const std::string& name)
+{
+    std::string line = Shell("xprop -notype -id " + Id(window) + " " + name);
+    return line.substr(std::min(line.size(), name.size()));
+}
+
+std::string Hex(unsigned long window)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%lx", window);
+    return text;
+}
+
+TEST_F(SdlBackendTest, EachSurfaceTellsTheWindowManagerWhatItIs)
+{
+    SurfaceId main = Open(SurfaceKind::Normal, 20, 20, 300, 200, "main");
+    SurfaceDesc desc;
+    desc.kind = SurfaceKind::Dialog;
+    desc.owner = main;
+    desc.x = 60;
+    desc.y = 60;
+    desc.width = 150;
+    desc.height = 100;
+    desc.title = "dialog";
+    SurfaceId dialog = sdl_.CreateSurface(desc);
+    desc.resizable = true;
+    desc.title = "sizable";
+    SurfaceId sizable = sdl_.CreateSurface(desc);
+    desc.kind = SurfaceKind::Popup;
+    desc.title = "";
+    SurfaceId menu = sdl_.CreateSurface(desc);
+    desc.list = true;
+    SurfaceId list = sdl_.CreateSurface(desc);
+    unsigned long mainWindow = sdl_.NativeWindow(main), dialogWindow = sdl_.NativeWindow(dialog);
+
+    // The main window leads its own group and is transient for nothing.
+    EXPECT_EQ(Property(mainWindow, "_NET_WM_WINDOW_TYPE"), " = _NET_WM_WINDOW_TYPE_NORMAL\n");
+    EXPECT_NE(Property(mainWindow, "WM_HINTS").find("group leader: " + Hex(mainWindow)), std::string::npos);
+    EXPECT_EQ(Property(mainWindow, "WM_TRANSIENT_FOR"), ":  not found.\n");
+
+    EXPECT_EQ(Property(dialogWindow, "_NET_WM_WINDOW_TYPE"), " = _NET_WM_WINDOW_TYPE_DIALOG\n");
+    EXPECT_NE(Property(dialogWindow, "WM_HINTS").find("group leader: " + Hex(mainWindow)), std::string::npos);
+    EXPECT_NE(Property(dialogWindow, "WM_TRANSIENT_FOR").find(Hex(mainWindow)), std::string::npos);
+    // It moves and closes; it neither resizes, minimises nor maximises. A sizable one resizes.
+    EXPECT_EQ(Property(dialogWindow, "_MOTIF_WM_HINTS"), " = 0x3, 0x24, 0x1a, 0x0, 0x0\n");
+    EXPECT_EQ(Property(sdl_.NativeWindow(sizable), "_MOTIF_WM_HINTS"), " = 0x3, 0x26, 0x1e, 0x0, 0x0\n");
+    EXPECT_EQ(Property(sdl_.NativeWindow(menu), "_NET_WM_WINDOW_TYPE"),
+              " = _NET_WM_WINDOW_TYPE_POPUP_MENU\n");
+    EXPECT_EQ(Property(sdl_.NativeWindow(list), "_NET_WM_WINDOW_TYPE"),
+              " = _NET_WM_WINDOW_TYPE_DROPDOWN_MENU\n");
+
+    // Modal while its owner takes no input, shown or not.
+    sdl_.EnableSurface(main, false);
+    EXPECT_NE(Property(dialogWindow, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos);
+    sdl_.ShowSurface(dialog, true);
+    sdl_.EnableSurface(main, true);
+    EXPECT_EQ(Property(dialogWindow, "_NET_WM_STATE").find("_NET_WM_STATE_MODAL"), std::string::npos);
+
+    // A dialog of an owner the user cannot see stands on its own.
+    desc = SurfaceDesc{};
+    desc.width = desc.height = 100;
+    desc.title = "hidden owner";
+    SurfaceId hidden = sdl_.CreateSurface(desc);
+    desc.kind = SurfaceKind::Dialog;
+    desc.owner = hidden;
+    desc.title = "box";
+    SurfaceId box = sdl_.CreateSurface(desc);
+    EXPECT_EQ(Property(sdl_.NativeWindow(box), "WM_TRANSIENT_FOR"), ":  not found.\n");
+    EXPECT_EQ(Property(sdl_.NativeWindow(box), "_NET_WM_WINDOW_TYPE"), " = _NET_WM_WINDOW_TYPE_DIALOG\n");
+}
+
+TEST_F(SdlBackendTest, TheKeyboardFollowsDialogsAndPressesWithoutAWindowManager)
+{
+    SurfaceId main = Open(SurfaceKind::Normal, 20, 20, 300, 200, "main");
+    Focus(main, 100, 100);
+    // The pointer stays over the main window throughout, so that the keys cannot reach the
+    // dialog by following it.
+    SurfaceId dialog = Open(SurfaceKind::Dialog, 200, 150, 150, 100, "dialog", main);
+    EXPECT_EQ(Shell("xdotool getwindowfocus"), Id(sdl_.NativeWindow(dialog)) + "\n");
+    Drain(100);
+    Shell("xdotool key a");
+    EXPECT_TRUE(WaitFor([dialog](const Event& e) {
+        return e.type == Event::KeyDown && e.vk == 'A' && e.surface == dialog;
+    })) << "the dialog did not get the keys";
+
+    sdl_.ShowSurface(dialog, false);
+    EXPECT_EQ(Shell("xdotool getwindowfocus"), Id(sdl_.NativeWindow(main)) + "\n");
+    Shell("xdotool key b");
+    EXPECT_TRUE(WaitFor([main](const Event& e) {
+        return e.type == Event::KeyDown && e.vk == 'B' && e.surface == main;
+    })) << "the keys did not go back to the owner";
+
+    // A press on a window that lacks the keyboard gives it the keyboard.
+    SurfaceId other = Open(SurfaceKind::Normal, 400, 20, 200, 150, "other");
+    Focus(main, 100, 100);
+    Shell("xdotool mousemove 450 60 click 1");
+    ASSERT_TRUE(WaitFor([other](const Event& e) { return e.type == Event::ButtonUp && e.surface == other; }));
+    EXPECT_EQ(Shell("xdotool getwindowfocus"), Id(sdl_.NativeWindow(other)) + "\n");
+    Shell("xdotool mousemove 100 100 click 1");
+    ASSERT_TRUE(WaitFor([main](const Event& e) { return e.type == Event::ButtonUp && e.surface == main; }));
+    EXPECT_EQ(Shell("xdotool getwindowfocus"), Id(sdl_.NativeWindow(main)) + "\n");
+}
+
 TEST_F(SdlBackendTest, WaitEventWakesOnADescriptorAndIdlesOtherwise)
 {
     Open(SurfaceKind::Normal, 50, 60, 200, 150, "wait");
@@ -712,6 +816,34 @@ TEST_F(SdlBackendTest, DroppedFilesAndCloseRequestsBecomeOneEventEach)
     EXPECT_EQ(events[1].surface, id);
     // The close box only asks; the surface is still there.
     EXPECT_EQ(WindowInfoField(sdl_.NativeWindow(id), "Map State"), "IsViewable");
+}
+
+// A window manager's minimise and restore reach SDL as window events, queued here as its X11
+// driver queues them; each becomes an event of its own for the surface.
+TEST_F(SdlBackendTest, MinimiseAndRestoreBecomeEventsOfTheirOwn)
+{
+    SurfaceId id = Open(SurfaceKind::Normal, 40, 40, 200, 150, "iconic");
+    Uint32 windowId = SdlWindowId("iconic");
+    ASSERT_NE(windowId, 0u);
+    Drain(100);
+    for (Uint8 change : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = change;
+        event.window.windowID = windowId;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    std::vector<Event> events;
+    for (Event& e : Drain(200)) {
+        if (e.type != Event::Expose && e.type != Event::FocusIn && e.type != Event::FocusOut) {
+            events.push_back(std::move(e));
+        }
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, Event::Minimized);
+    EXPECT_EQ(events[0].surface, id);
+    EXPECT_EQ(events[1].type, Event::Restored);
+    EXPECT_EQ(events[1].surface, id);
 }
 
 TEST_F(SdlBackendTest, CursorsAreMadeOncePerImage)

@@ -69,6 +69,38 @@ TEST_F(ControlsTest, ComboBoxListMessagesKeepEntriesAndSelectionInStep)
     EXPECT_EQ(test::Log().size(), 2u);
 }
 
+TEST_F(ControlsTest, AListBoxShowsWholeRowsUnlessToldNotTo)
+{
+    struct Case {
+        DWORD style;
+        int height;
+        bool whole;
+    } cases[] = {{0, 101, true}, {WS_BORDER, 77, true}, {LBS_NOINTEGRALHEIGHT, 101, false}};
+    for (const Case& c : cases) {
+        HWND list = CreateWindowExA(0, "LISTBOX", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL | c.style, 10,
+                                    10, 120, c.height, parent, (HMENU)8, nullptr, nullptr);
+        ASSERT_NE(list, nullptr);
+        int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        ASSERT_GT(row, 0);
+        RECT client, outer;
+        GetClientRect(list, &client);
+        GetWindowRect(list, &outer);
+        // One pixel of room above and below the rows.
+        int rows = static_cast<int>(client.bottom - 2) / row;
+        if (c.whole) {
+            EXPECT_EQ(client.bottom - 2, rows * row) << c.style;
+            EXPECT_GT(outer.bottom - outer.top, c.height - row) << "shortened by more than a row";
+        } else {
+            EXPECT_EQ(outer.bottom - outer.top, c.height);
+        }
+        // The list keeps whole rows at any later size.
+        SetWindowPos(list, nullptr, 0, 0, 120, c.height + row / 2 + 1, SWP_NOMOVE | SWP_NOZORDER);
+        GetClientRect(list, &client);
+        EXPECT_EQ(c.whole, (client.bottom - 2) % row == 0) << c.style;
+        DestroyWindow(list);
+    }
+}
+
 TEST_F(ControlsTest, APushButtonClicksOnlyWhenReleasedOverItself)
 {
     HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24,

@@ -196,6 +196,85 @@ TEST_F(InputTest, RightClickInAChildAsksItsParentForTheContextMenu)
     EXPECT_EQ(test::Log().back().lParam, -1);
 }
 
+// Shift+F10 asks for the context menu at its press, in whichever order the two keys are let
+// go, and F10's release then selects no menu bar; F10 alone still does.
+TEST_F(InputTest, ShiftF10AsksForTheContextMenuAtThePressWhateverKeyIsReleasedFirst)
+{
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_STRING, 1, "&File");
+    SetMenu(top, bar);
+    test::Watched().push_back(WM_SYSCOMMAND);
+    // The bar's tracking would run a loop of its own; that it was asked for is enough here.
+    test::CurrentHook() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* result) {
+        *result = 0;
+        return m == WM_SYSCOMMAND;
+    };
+    struct Case {
+        const char* name;
+        int firstUp, secondUp;
+    } cases[] = {
+        {"Shift let go first", VK_SHIFT, VK_F10},
+        {"F10 let go first", VK_F10, VK_SHIFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(plain);
+        test::Log().clear();
+        headless::KeyDown(VK_SHIFT);
+        headless::KeyDown(VK_F10);
+        test::Pump();
+        EXPECT_EQ(Messages(top), (std::vector<UINT>{WM_CONTEXTMENU}));
+        headless::KeyUp(c.firstUp);
+        headless::KeyUp(c.secondUp);
+        test::Pump();
+        EXPECT_EQ(Messages(top), (std::vector<UINT>{WM_CONTEXTMENU}));
+    }
+    test::Log().clear();
+    headless::Key(VK_F10);
+    test::Pump();
+    ASSERT_EQ(Messages(top), (std::vector<UINT>{WM_SYSCOMMAND}));
+    EXPECT_EQ(test::Log().back().wParam & 0xFFF0, static_cast<WPARAM>(SC_KEYMENU));
+    test::CurrentHook() = nullptr;
+    SetMenu(top, nullptr);
+    DestroyMenu(bar);
+}
+
+// A minimised surface reaches its window as a size change to nothing, and its return as a
+// size change back to the client area it had; a restore of a window that is not minimised,
+// as after a maximised one, changes nothing.
+TEST_F(InputTest, MinimiseAndRestoreReachTheWindowAsSizeChanges)
+{
+    test::Watched().push_back(WM_SIZE);
+    RECT client;
+    GetClientRect(top, &client);
+    backend::SurfaceId surface = headless::FindSurface("Input");
+    ASSERT_NE(surface, 0u);
+    struct Step {
+        void (*act)(backend::SurfaceId);
+        std::vector<std::pair<WPARAM, LPARAM>> sizes;
+    } steps[] = {
+        {headless::MinimizeSurface, {{SIZE_MINIMIZED, 0}}},
+        {headless::MinimizeSurface, {}},
+        {headless::RestoreSurface, {{SIZE_RESTORED, MAKELPARAM(client.right, client.bottom)}}},
+        {headless::RestoreSurface, {}},
+    };
+    for (const Step& step : steps) {
+        test::Log().clear();
+        step.act(surface);
+        test::Pump();
+        std::vector<std::pair<WPARAM, LPARAM>> sizes;
+        for (const test::Logged& l : test::Log()) {
+            if (l.window == top && l.message == WM_SIZE) {
+                sizes.emplace_back(l.wParam, l.lParam);
+            }
+        }
+        EXPECT_EQ(sizes, step.sizes);
+    }
+    RECT now;
+    GetClientRect(top, &now);
+    EXPECT_TRUE(EqualRect(&now, &client));
+}
+
 TEST_F(InputTest, AltF4AndTheCloseBoxCloseTheTopLevelWindow)
 {
     SetFocus(plain);

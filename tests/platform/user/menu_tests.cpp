@@ -231,4 +231,46 @@ TEST_F(AcceleratorTest, MenuBarTakesItsStripAboveTheClientArea)
     DestroyMenu(bar);
 }
 
+TEST_F(AcceleratorTest, AMenuBarTooWideForItsWindowTakesMoreRows)
+{
+    const int row = GetSystemMetrics(SM_CYMENU);
+    auto clientHeight = [this] {
+        RECT client;
+        GetClientRect(window, &client);
+        return static_cast<int>(client.bottom);
+    };
+    auto hit = [this](int y) {
+        RECT outer;
+        GetWindowRect(window, &outer);
+        return SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(outer.left + 5, outer.top + y));
+    };
+    auto sizes = [] {
+        std::vector<int> heights;
+        for (const test::Logged& l : test::Log()) {
+            heights.push_back(HIWORD(l.lParam));
+        }
+        return heights;
+    };
+    test::Reset({WM_SIZE});
+    // Narrower than either title: each has a row of its own.
+    SetWindowPos(window, nullptr, 0, 0, 30, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(clientHeight(), 200 - 2 * row);
+    EXPECT_EQ(sizes(), (std::vector<int>{200 - 2 * row}));
+    EXPECT_EQ(hit(row + row / 2), HTMENU);
+    EXPECT_EQ(hit(2 * row + 2), HTCLIENT);
+
+    test::Reset({WM_SIZE});
+    SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(sizes(), (std::vector<int>{200 - row}));
+
+    // Titles added to the bar take their room when it is drawn again.
+    for (int k = 0; k < 6; k++) {
+        AppendMenuA(bar, MF_STRING, 41100 + k, "表示(&V)");
+    }
+    test::Reset({WM_SIZE});
+    DrawMenuBar(window);
+    EXPECT_EQ(clientHeight(), 200 - 2 * row);
+    EXPECT_EQ(sizes(), (std::vector<int>{200 - 2 * row}));
+}
+
 }  // namespace

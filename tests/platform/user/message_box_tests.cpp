@@ -3,6 +3,7 @@
 // wrapped to a readable width.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -142,8 +143,9 @@ TEST(MessageBox, ShowsTheJapaneseButtonsOwnedAndCentredOverItsOwner)
     headless::SurfaceInfo info;
     ASSERT_TRUE(headless::GetSurface(BoxSurface(), &info));
     EXPECT_EQ(info.kind, backend::SurfaceKind::Dialog);
-    EXPECT_EQ(info.x + info.width / 2, 100 + 300);
-    EXPECT_EQ(info.y + info.height / 2, 100 + 200);
+    // Centred to the pixel: a side of odd length leaves the extra pixel on one side.
+    EXPECT_LE(std::abs(2 * info.x + info.width - 2 * (100 + 300)), 1);
+    EXPECT_LE(std::abs(2 * info.y + info.height - 2 * (100 + 200)), 1);
     headless::SavePicture(BoxSurface(), testing::TempDir() + "message_box.png");
 
     // The owner is disabled: a click on it reaches none of its windows and activates the box.

@@ -10,6 +10,7 @@
 //   close TEXT          asks the topmost window whose title holds the text to close, as a
 //                       compositor's own close does (xdg_toplevel.close)
 //   cursor              "cursor WIDTH HEIGHT HOT_X HOT_Y" of the pointer's image, or "cursor none"
+//   focus               "focus TITLE" of the window that has the keyboard, or "focus -"
 // Loaded by weston --modules=/path/to/this.so.
 #define _GNU_SOURCE  // accept4
 #include <errno.h>
@@ -125,6 +126,28 @@ static void close_window(struct control* control, const char* text)
     reply(control, "error no such window\n");
 }
 
+// The title of a desktop surface as one field, "-" for none.
+static void title_of(struct weston_desktop_surface* desktop, char* out, size_t size)
+{
+    const char* title = desktop != NULL ? weston_desktop_surface_get_title(desktop) : NULL;
+    field(out, size, title != NULL && title[0] != '\0' ? title : "-");
+}
+
+static void report_focus(struct control* control)
+{
+    struct weston_keyboard* keyboard = weston_seat_get_keyboard(&control->seat);
+    struct weston_surface* focus = keyboard != NULL ? keyboard->focus : NULL;
+    // A subsurface has the keyboard for its main surface.
+    while (focus != NULL && !weston_surface_is_desktop_surface(focus)) {
+        struct weston_surface* main = weston_surface_get_main_surface(focus);
+        focus = main != focus ? main : NULL;
+    }
+    char title[256], line[MAX_LINE];
+    title_of(focus != NULL ? weston_surface_get_desktop_surface(focus) : NULL, title, sizeof title);
+    snprintf(line, sizeof line, "focus %s\nok\n", title);
+    reply(control, line);
+}
+
 static void report_cursor(struct control* control)
 {
     struct weston_pointer* pointer = weston_seat_get_pointer(&control->seat);
@@ -170,6 +193,8 @@ static void run(struct control* control, const char* command)
         close_window(control, command + 6);
     } else if (strcmp(command, "cursor") == 0) {
         report_cursor(control);
+    } else if (strcmp(command, "focus") == 0) {
+        report_focus(control);
     } else {
         reply(control, "error unknown command\n");
     }
