@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 #include "nc_paint_internal.h"
 

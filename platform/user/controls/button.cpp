@@ -6,6 +6,7 @@
 #include <map>
 
 #include "controls_internal.h"
+#include "dialog_internal.h"
 
 namespace user {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 #include "platform/backend/backend.h"
 #include "text_input_internal.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 
 namespace user {
