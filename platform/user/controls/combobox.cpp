@@ -279,8 +279,7 @@ void PaintField(HWND c, Combo& s)
     GetClientRect(c, &r);
     bool enabled = IsWindowEnabled(c) != FALSE;
     bool focused = GetFocus() == c;
-    FillSolid(dc, r, enabled ? RGB(255, 255, 255) : RGB(240, 240, 240));
-    FrameSolid(dc, r, focused || s.list != nullptr ? RGB(0, 120, 215) : RGB(122, 122, 122));
+    PaintInputBox(dc, r, enabled, focused || s.list != nullptr);
     RECT button = {r.right - BUTTON_WIDTH, r.top + 1, r.right - 1, r.bottom - 1};
     FillSolid(dc, button, s.list != nullptr ? RGB(204, 228, 247) : RGB(240, 240, 240));
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;

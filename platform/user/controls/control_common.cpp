@@ -39,6 +39,12 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color)
     DeleteObject(brush);
 }
 
+void PaintInputBox(HDC dc, const RECT& r, bool enabled, bool active)
+{
+    FillSolid(dc, r, enabled ? RGB(255, 255, 255) : RGB(240, 240, 240));
+    FrameSolid(dc, r, active ? RGB(0, 120, 215) : RGB(122, 122, 122));
+}
+
 HGDIOBJ SelectControlFont(HDC dc, HFONT font)
 {
     return SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));

@@ -60,6 +60,10 @@ LRESULT RedrawOnChange(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 void FillSolid(HDC dc, const RECT& r, COLORREF color);
 void FrameSolid(HDC dc, const RECT& r, COLORREF color);
 
+// The box of a control that takes input: white inside (grey while disabled), in a frame
+// that is blue while the control is in use (it has the keyboard, or its list is open).
+void PaintInputBox(HDC dc, const RECT& r, bool enabled, bool active);
+
 // Selects the font the control was given, or the default GUI font while it has none;
 // returns what was selected before, to be selected again when the drawing is done.
 HGDIOBJ SelectControlFont(HDC dc, HFONT font);

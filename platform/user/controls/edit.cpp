@@ -371,8 +371,7 @@ void Paint(HWND e, Edit& s)
     GetClientRect(e, &r);
     bool enabled = IsWindowEnabled(e) != FALSE;
     bool focused = GetFocus() == e;
-    FillSolid(dc, r, enabled ? RGB(255, 255, 255) : RGB(240, 240, 240));
-    FrameSolid(dc, r, focused ? RGB(0, 120, 215) : RGB(122, 122, 122));
+    PaintInputBox(dc, r, enabled, focused);
 
     HGDIOBJ old = SelectControlFont(dc, s.font);
     SetBkMode(dc, TRANSPARENT);
