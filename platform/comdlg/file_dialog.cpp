@@ -16,7 +16,8 @@
 
 #include "file_filters_internal.h"
 #include "folder_listing_internal.h"
-#include "platform/user/controls_internal.h"
+#include "platform/user/controls/controls_internal.h"
+#include "platform/user/dialog_internal.h"
 #include "portal_chooser_internal.h"
 
 namespace comdlg {

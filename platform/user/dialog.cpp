@@ -7,9 +7,10 @@
 #include <memory>
 #include <tuple>
 
-#include "controls_internal.h"
+#include "dialog_internal.h"
 #include "modal_internal.h"
 #include "platform/rc/rc_tables_internal.h"
+#include "platform/user/controls/controls_internal.h"
 #include "window_internal.h"
 
 namespace user {

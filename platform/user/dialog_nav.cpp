@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "controls_internal.h"
+#include "dialog_internal.h"
 #include "window_internal.h"
 
 namespace user {

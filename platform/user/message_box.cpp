@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls_internal.h"
+#include "dialog_internal.h"
 #include "window_internal.h"
 
 namespace user {

@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "backend.h"
-#include "controls_internal.h"
 #include "cursor_internal.h"
+#include "dialog_internal.h"
 #include "input_internal.h"
 #include "message_internal.h"
+#include "platform/user/controls/controls_internal.h"
 #include "remote_internal.h"
 #include "window_internal.h"
 

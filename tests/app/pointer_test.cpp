@@ -278,7 +278,12 @@ TEST_P(DoubleClick, TheSecondPressTakesNoCaptureAndEditsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMode, DoubleClick, testing::Values(MODE_SELECT, MODE_DRAW, MODE_FILL));
+INSTANTIATE_TEST_SUITE_P(EachMode, DoubleClick, testing::Values(MODE_SELECT, MODE_DRAW, MODE_FILL),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == MODE_SELECT ? "Select"
+                                    : info.param == MODE_DRAW ? "Draw"
+                                                              : "Fill";
+                         });
 
 TEST(Modes, SpaceCyclesTheModesAndShowsTheCursorAtOnce)
 {

@@ -1,5 +1,6 @@
-// The system's control classes ("BUTTON", "STATIC", "COMBOBOX", "EDIT", "LISTBOX") and the dialog manager's
-// entry points that the controls and the message box share. Layer-internal.
+// The dialog manager's entry points that the controls, the message box and the common
+// dialogs share: the dialog class, dialogs made from a description, and the focus and
+// default button of a dialog. Layer-internal.
 #pragma once
 
 #include <windows.h>
@@ -13,14 +14,6 @@ namespace user {
 void RegisterSystemClasses();
 
 constexpr char DIALOG_CLASS[] = "#32770";
-
-LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK ComboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-constexpr char COMBO_LIST_CLASS[] = "ComboLBox";
 
 // One control of a dialog description, in dialog units.
 struct DialogControl {
@@ -47,16 +40,6 @@ struct DialogDescription {
 // Creates the dialog and its controls, runs it modally over its owner and returns the value
 // given to EndDialog; -1 when it cannot be made.
 INT_PTR RunDialog(const DialogDescription& description, HWND owner, DLGPROC procedure, LPARAM param);
-
-// One entry of a "LISTBOX": its text and its value (LB_GETITEMDATA).
-struct ListEntry {
-    std::string text;
-    LPARAM data = 0;
-};
-// Replaces every entry of a list box at once, with the given entry selected (-1: none) and
-// the given one at the top as far as the list allows, without telling the parent: one step
-// for a list of many thousands of entries that the caller keeps in order itself.
-void SetListEntries(HWND list, std::vector<ListEntry> entries, int selection, int top);
 
 // Called by a control that has just taken the focus: a push button with the focus shows
 // itself as the default, and the dialog's default button does again once the focus leaves

@@ -7,10 +7,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 
+#include "control_common_internal.h"
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 #include "platform/backend/backend.h"
 #include "text_input_internal.h"
@@ -36,16 +37,9 @@ struct Edit {
     size_t compositionCursor = 0;  // byte offset into the composition
 };
 
-std::map<HWND, Edit>& Edits()
-{
-    static std::map<HWND, Edit> edits;
-    return edits;
-}
-
 Edit* StateOf(HWND e)
 {
-    auto it = Edits().find(e);
-    return it != Edits().end() ? &it->second : nullptr;
+    return StatesOf<Edit>().Find(e);
 }
 
 bool IsContinuation(unsigned char c)
@@ -102,11 +96,6 @@ size_t SequenceLength(unsigned char lead)
     return 1;
 }
 
-void Notify(HWND e, WORD code)
-{
-    SendMessageA(GetParent(e), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(e), code), reinterpret_cast<LPARAM>(e));
-}
-
 size_t SelStart(const Edit& s)
 {
     return std::min(s.anchor, s.caret);
@@ -123,12 +112,10 @@ int WidthOf(HWND e, const Edit& s, const std::string& text, size_t from, size_t 
         return 0;
     }
     HDC dc = GetDC(e);
-    HGDIOBJ old = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
+    HGDIOBJ old = SelectControlFont(dc, s.font);
     SIZE size = {0, 0};
     GetTextExtentPoint32A(dc, text.data() + from, static_cast<int>(to - from), &size);
-    if (old != nullptr) {
-        SelectObject(dc, old);
-    }
+    SelectObject(dc, old);
     ReleaseDC(e, dc);
     return size.cx;
 }
@@ -163,7 +150,7 @@ void Changed(HWND e, Edit& s, bool notify)
     KeepCaretVisible(e, s);
     InvalidateRect(e, nullptr, FALSE);
     if (notify) {
-        Notify(e, EN_CHANGE);
+        NotifyParent(e, EN_CHANGE);
     }
 }
 
@@ -384,14 +371,9 @@ void Paint(HWND e, Edit& s)
     GetClientRect(e, &r);
     bool enabled = IsWindowEnabled(e) != FALSE;
     bool focused = GetFocus() == e;
-    HBRUSH back = CreateSolidBrush(enabled ? RGB(255, 255, 255) : RGB(240, 240, 240));
-    FillRect(dc, &r, back);
-    DeleteObject(back);
-    HBRUSH edge = CreateSolidBrush(focused ? RGB(0, 120, 215) : RGB(122, 122, 122));
-    FrameRect(dc, &r, edge);
-    DeleteObject(edge);
+    PaintInputBox(dc, r, enabled, focused);
 
-    HGDIOBJ old = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
+    HGDIOBJ old = SelectControlFont(dc, s.font);
     SetBkMode(dc, TRANSPARENT);
     TEXTMETRICA tm;
     GetTextMetricsA(dc, &tm);
@@ -408,10 +390,7 @@ void Paint(HWND e, Edit& s)
         TextOutA(dc, x(from), top, v.text.data() + from, static_cast<int>(to - from));
     };
     auto fill = [&](int left, int y, int right, int bottom, COLORREF color) {
-        RECT area = {left, y, right, bottom};
-        HBRUSH brush = CreateSolidBrush(color);
-        FillRect(dc, &area, brush);
-        DeleteObject(brush);
+        FillSolid(dc, RECT{left, y, right, bottom}, color);
     };
     COLORREF ink = enabled ? RGB(0, 0, 0) : RGB(109, 109, 109);
     if (focused && v.bandEnd > v.bandStart) {
@@ -432,9 +411,7 @@ void Paint(HWND e, Edit& s)
         // The input method's candidates open by the caret.
         PlaceTextInput(e, RECT{caret, top, caret + 1, top + tm.tmHeight});
     }
-    if (old != nullptr) {
-        SelectObject(dc, old);
-    }
+    SelectObject(dc, old);
     EndPaint(e, &ps);
 }
 
@@ -444,7 +421,7 @@ LRESULT CALLBACK EditProc(HWND e, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        Edit& s = Edits()[e];
+        Edit& s = StatesOf<Edit>().Make(e);
         if (cs->lpszName != nullptr) {
             s.text = cs->lpszName;
             s.caret = s.anchor = s.text.size();
@@ -457,7 +434,7 @@ LRESULT CALLBACK EditProc(HWND e, UINT message, WPARAM wParam, LPARAM lParam)
     }
     switch (message) {
     case WM_NCDESTROY:
-        Edits().erase(e);
+        StatesOf<Edit>().Drop(e);
         return DefWindowProcA(e, message, wParam, lParam);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);

@@ -3,9 +3,11 @@
 // rectangle while it has the focus; a release over it reports BN_CLICKED to the parent.
 #include <windows.h>
 
-#include <map>
+#include <string>
 
+#include "control_common_internal.h"
 #include "controls_internal.h"
+#include "dialog_internal.h"
 
 namespace user {
 
@@ -18,34 +20,14 @@ struct ButtonState {
     bool spaceHeld = false;
 };
 
-std::map<HWND, ButtonState>& Buttons()
-{
-    static std::map<HWND, ButtonState> buttons;
-    return buttons;
-}
-
 ButtonState& StateOf(HWND b)
 {
-    return Buttons()[b];
+    return StatesOf<ButtonState>().Make(b);
 }
 
 DWORD Kind(HWND b)
 {
     return static_cast<DWORD>(GetWindowLongA(b, GWL_STYLE)) & BS_TYPEMASK;
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-}
-
-void Frame(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FrameRect(dc, &r, brush);
-    DeleteObject(brush);
 }
 
 // A dotted rectangle, every other pixel, as the focus is shown.
@@ -61,13 +43,6 @@ void FocusRect(HDC dc, const RECT& r)
     }
 }
 
-std::string TextOf(HWND b)
-{
-    char text[256];
-    GetWindowTextA(b, text, sizeof(text));
-    return text;
-}
-
 void PaintPushButton(HWND b, HDC dc, const ButtonState& s)
 {
     RECT r;
@@ -79,21 +54,21 @@ void PaintPushButton(HWND b, HDC dc, const ButtonState& s)
                       : isDefault ? RGB(0, 120, 215)
                                   : RGB(173, 173, 173);
     COLORREF face = s.pressed ? RGB(204, 228, 247) : enabled ? RGB(225, 225, 225) : RGB(204, 204, 204);
-    Fill(dc, r, face);
-    Frame(dc, r, border);
+    FillSolid(dc, r, face);
+    FrameSolid(dc, r, border);
     if (isDefault && enabled) {
         RECT inner = r;
         InflateRect(&inner, -1, -1);
-        Frame(dc, inner, border);
+        FrameSolid(dc, inner, border);
     }
-    HGDIOBJ old = SelectObject(dc, s.font != nullptr ? s.font : GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectControlFont(dc, s.font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(131, 131, 131));
     RECT text = r;
     if (s.pressed) {
         OffsetRect(&text, 1, 1);
     }
-    std::string label = TextOf(b);
+    std::string label = ControlText(b);
     DrawTextA(dc, label.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);
     if (GetFocus() == b) {
@@ -107,20 +82,16 @@ void PaintGroupBox(HWND b, HDC dc, const ButtonState& s)
 {
     RECT r;
     GetClientRect(b, &r);
-    HGDIOBJ old = SelectObject(dc, s.font != nullptr ? s.font : GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectControlFont(dc, s.font);
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
-    std::string label = TextOf(b);
+    std::string label = ControlText(b);
     RECT measure = {0, 0, 0, 0};
     DrawTextA(dc, label.c_str(), -1, &measure, DT_SINGLELINE | DT_CALCRECT);
     int lineY = r.top + tm.tmHeight / 2;
-    HBRUSH back = reinterpret_cast<HBRUSH>(SendMessageA(
-        GetParent(b), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(b)));
-    if (back == nullptr) {
-        back = GetSysColorBrush(COLOR_BTNFACE);
-    }
+    HBRUSH back = ParentBackground(b, dc, WM_CTLCOLORBTN);
     FillRect(dc, &r, back);
-    Frame(dc, RECT{r.left, lineY, r.right, r.bottom}, RGB(220, 220, 220));
+    FrameSolid(dc, RECT{r.left, lineY, r.right, r.bottom}, RGB(220, 220, 220));
     if (!label.empty()) {
         RECT text = {r.left + 8, r.top, r.left + 8 + measure.right + 4, r.top + tm.tmHeight};
         FillRect(dc, &text, back);
@@ -151,8 +122,7 @@ bool Inside(HWND b, LPARAM lParam)
 
 void Clicked(HWND b)
 {
-    SendMessageA(GetParent(b), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(b));
+    NotifyParent(b, BN_CLICKED);
 }
 
 }  // namespace
@@ -162,7 +132,7 @@ LRESULT CALLBACK ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam)
     bool group = Kind(b) == BS_GROUPBOX;
     switch (message) {
     case WM_NCDESTROY:
-        Buttons().erase(b);
+        StatesOf<ButtonState>().Drop(b);
         return DefWindowProcA(b, message, wParam, lParam);
     case WM_SETFONT:
         StateOf(b).font = reinterpret_cast<HFONT>(wParam);
@@ -191,11 +161,8 @@ LRESULT CALLBACK ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_SETTEXT:
-    case WM_ENABLE: {
-        LRESULT r = message == WM_SETTEXT ? DefWindowProcA(b, message, wParam, lParam) : 0;
-        InvalidateRect(b, nullptr, FALSE);
-        return r;
-    }
+    case WM_ENABLE:
+        return RedrawOnChange(b, message, wParam, lParam);
     case BM_SETSTYLE: {
         DWORD style = static_cast<DWORD>(GetWindowLongA(b, GWL_STYLE));
         SetWindowLongPtrA(b, GWL_STYLE, (style & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK));

@@ -6,11 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "control_common_internal.h"
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 
 namespace user {
@@ -29,16 +30,9 @@ struct List {
     bool integral = true;   // the list keeps a height of whole rows (no LBS_NOINTEGRALHEIGHT)
 };
 
-std::map<HWND, List>& Lists()
-{
-    static std::map<HWND, List> lists;
-    return lists;
-}
-
 List* StateOf(HWND l)
 {
-    auto it = Lists().find(l);
-    return it != Lists().end() ? &it->second : nullptr;
+    return StatesOf<List>().Find(l);
 }
 
 int Count(const List& s)
@@ -55,16 +49,10 @@ int Rows(HWND l, const List& s)
 
 void Measure(HWND l, List& s)
 {
-    HDC dc = GetDC(l);
-    HGDIOBJ old = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
-    TEXTMETRICA tm;
-    if (GetTextMetricsA(dc, &tm)) {
+    TEXTMETRICA tm = {};
+    if (ControlFontMetrics(l, s.font, &tm)) {
         s.itemHeight = std::max(1, static_cast<int>(tm.tmHeight) + 2);
     }
-    if (old != nullptr) {
-        SelectObject(dc, old);
-    }
-    ReleaseDC(l, dc);
 }
 
 // Shortens the list to the last whole row that fits, so that no half a row shows at its
@@ -125,8 +113,7 @@ void Reveal(HWND l, List& s, int index)
 void Notify(HWND l, const List& s, WORD code)
 {
     if (s.notify) {
-        SendMessageA(GetParent(l), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(l), code),
-                     reinterpret_cast<LPARAM>(l));
+        NotifyParent(l, code);
     }
 }
 
@@ -159,35 +146,23 @@ void Paint(HWND l, List& s)
     HDC dc = BeginPaint(l, &ps);
     RECT r;
     GetClientRect(l, &r);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    FillRect(dc, &r, white);
-    DeleteObject(white);
-    HGDIOBJ old = s.font != nullptr ? SelectObject(dc, s.font) : nullptr;
+    FillSolid(dc, r, RGB(255, 255, 255));
+    HGDIOBJ old = SelectControlFont(dc, s.font);
     SetBkMode(dc, TRANSPARENT);
     bool focused = GetFocus() == l;
-    HBRUSH highlight = CreateSolidBrush(focused ? GetSysColor(COLOR_HIGHLIGHT) : RGB(204, 204, 204));
+    // Without the focus the selection stays marked, in grey.
+    const COLORREF band = focused ? GetSysColor(COLOR_HIGHLIGHT) : RGB(204, 204, 204);
     int rows = Rows(l, s) + 1;
     for (int row = 0; row < rows && s.top + row < Count(s); row++) {
         int k = s.top + row;
         RECT item = {r.left + 1, r.top + 1 + row * s.itemHeight, r.right - 1,
                      r.top + 1 + (row + 1) * s.itemHeight};
         bool selected = k == s.selection;
-        if (selected) {
-            FillRect(dc, &item, highlight);
-        }
-        SetTextColor(dc, selected && focused ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        RECT t = item;
-        t.left += 3;
-        DrawTextA(dc, s.entries[static_cast<size_t>(k)].text.c_str(), -1, &t,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        PaintListEntry(dc, item, s.entries[static_cast<size_t>(k)].text, selected ? &band : nullptr,
+                       selected && focused ? RGB(255, 255, 255) : RGB(0, 0, 0));
     }
-    DeleteObject(highlight);
-    if (old != nullptr) {
-        SelectObject(dc, old);
-    }
-    HBRUSH edge = CreateSolidBrush(RGB(122, 122, 122));
-    FrameRect(dc, &r, edge);
-    DeleteObject(edge);
+    SelectObject(dc, old);
+    FrameSolid(dc, r, RGB(122, 122, 122));
     EndPaint(l, &ps);
 }
 
@@ -268,7 +243,7 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        List& s = Lists()[l];
+        List& s = StatesOf<List>().Make(l);
         s.notify = (cs->style & LBS_NOTIFY) != 0;
         s.integral = (cs->style & LBS_NOINTEGRALHEIGHT) == 0;
         Measure(l, s);
@@ -282,7 +257,7 @@ LRESULT CALLBACK ListBoxProc(HWND l, UINT message, WPARAM wParam, LPARAM lParam)
     }
     switch (message) {
     case WM_NCDESTROY:
-        Lists().erase(l);
+        StatesOf<List>().Drop(l);
         return DefWindowProcA(l, message, wParam, lParam);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);

@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "control_common_internal.h"
 #include "controls_internal.h"
+#include "dialog_internal.h"
 #include "message_internal.h"
 #include "nc_paint_internal.h"
 
@@ -39,67 +40,27 @@ struct Combo {
     DWORD typedAt = 0;
 };
 
-std::map<HWND, Combo>& Combos()
-{
-    static std::map<HWND, Combo> combos;
-    return combos;
-}
-
 Combo* StateOf(HWND c)
 {
-    auto it = Combos().find(c);
-    return it != Combos().end() ? &it->second : nullptr;
+    return StatesOf<Combo>().Find(c);
 }
 
 HWND ComboOfList(HWND list)
 {
-    for (auto& [combo, state] : Combos()) {
-        if (state.list == list) {
-            return combo;
-        }
-    }
-    return nullptr;
-}
-
-HGDIOBJ UseFont(HDC dc, const Combo& s)
-{
-    return SelectObject(dc, s.font != nullptr ? s.font : GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-}
-
-void Frame(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH brush = CreateSolidBrush(color);
-    FrameRect(dc, &r, brush);
-    DeleteObject(brush);
+    return StatesOf<Combo>().FindWhere([list](const Combo& s) { return s.list == list; });
 }
 
 // The field's height follows the font: one entry and its frame.
 void Measure(HWND c, Combo& s)
 {
-    HDC dc = GetDC(c);
-    HGDIOBJ old = UseFont(dc, s);
     TEXTMETRICA tm = {};
-    if (GetTextMetricsA(dc, &tm)) {
+    if (ControlFontMetrics(c, s.font, &tm)) {
         s.itemHeight = std::max(8, static_cast<int>(tm.tmHeight) + 2);
     }
-    SelectObject(dc, old);
-    ReleaseDC(c, dc);
     RECT r;
     GetWindowRect(c, &r);
     SetWindowPos(c, nullptr, 0, 0, r.right - r.left, s.itemHeight + 6,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Notify(HWND c, WORD code)
-{
-    SendMessageA(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), code), reinterpret_cast<LPARAM>(c));
 }
 
 // Makes an entry the selection as the user chose it, telling the parent when it changed.
@@ -115,7 +76,7 @@ void Choose(HWND c, int index)
     }
     s->selection = index;
     InvalidateRect(c, nullptr, FALSE);
-    Notify(c, CBN_SELCHANGE);
+    NotifyParent(c, CBN_SELCHANGE);
 }
 
 void SetListScroll(Combo& s)
@@ -179,7 +140,7 @@ void CloseList(HWND c, bool commit)
         Choose(c, hot);
     }
     if (IsWindow(c)) {
-        Notify(c, CBN_CLOSEUP);
+        NotifyParent(c, CBN_CLOSEUP);
     }
 }
 
@@ -189,7 +150,7 @@ void OpenList(HWND c)
     if (s == nullptr || s->list != nullptr) {
         return;
     }
-    Notify(c, CBN_DROPDOWN);
+    NotifyParent(c, CBN_DROPDOWN);
     if ((s = StateOf(c)) == nullptr) {
         return;
     }
@@ -318,22 +279,21 @@ void PaintField(HWND c, Combo& s)
     GetClientRect(c, &r);
     bool enabled = IsWindowEnabled(c) != FALSE;
     bool focused = GetFocus() == c;
-    Fill(dc, r, enabled ? RGB(255, 255, 255) : RGB(240, 240, 240));
-    Frame(dc, r, focused || s.list != nullptr ? RGB(0, 120, 215) : RGB(122, 122, 122));
+    PaintInputBox(dc, r, enabled, focused || s.list != nullptr);
     RECT button = {r.right - BUTTON_WIDTH, r.top + 1, r.right - 1, r.bottom - 1};
-    Fill(dc, button, s.list != nullptr ? RGB(204, 228, 247) : RGB(240, 240, 240));
+    FillSolid(dc, button, s.list != nullptr ? RGB(204, 228, 247) : RGB(240, 240, 240));
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
     for (int i = 0; i < 4; i++) {
         RECT line = {cx - 3 + i, cy - 2 + i, cx + 4 - i, cy - 1 + i};
-        Fill(dc, line, enabled ? RGB(96, 96, 96) : RGB(191, 191, 191));
+        FillSolid(dc, line, enabled ? RGB(96, 96, 96) : RGB(191, 191, 191));
     }
     RECT text = {r.left + 2, r.top + 2, button.left - 1, r.bottom - 2};
     bool highlight = focused && s.list == nullptr;
     if (highlight) {
-        Fill(dc, text, GetSysColor(COLOR_HIGHLIGHT));
+        FillSolid(dc, text, GetSysColor(COLOR_HIGHLIGHT));
     }
     if (s.selection >= 0) {
-        HGDIOBJ old = UseFont(dc, s);
+        HGDIOBJ old = SelectControlFont(dc, s.font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, !enabled ? RGB(109, 109, 109) : highlight ? RGB(255, 255, 255) : RGB(0, 0, 0));
         RECT t = text;
@@ -353,27 +313,23 @@ void PaintList(HWND list)
     Combo* s = c != nullptr ? StateOf(c) : nullptr;
     RECT r;
     GetClientRect(list, &r);
-    Fill(dc, r, RGB(255, 255, 255));
+    FillSolid(dc, r, RGB(255, 255, 255));
     if (s != nullptr) {
-        HGDIOBJ old = UseFont(dc, *s);
+        HGDIOBJ old = SelectControlFont(dc, s->font);
         SetBkMode(dc, TRANSPARENT);
+        const COLORREF band = GetSysColor(COLOR_HIGHLIGHT);
         int count = static_cast<int>(s->items.size());
         for (int row = 0; row < s->rows && s->top + row < count; row++) {
             int k = s->top + row;
             RECT item = {r.left + 1, r.top + 1 + row * s->itemHeight, r.right - 1,
                          r.top + 1 + (row + 1) * s->itemHeight};
-            if (k == s->hot) {
-                Fill(dc, item, GetSysColor(COLOR_HIGHLIGHT));
-            }
-            SetTextColor(dc, k == s->hot ? RGB(255, 255, 255) : RGB(0, 0, 0));
-            RECT t = item;
-            t.left += 3;
-            DrawTextA(dc, s->items[static_cast<size_t>(k)].c_str(), -1, &t,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            bool hot = k == s->hot;
+            PaintListEntry(dc, item, s->items[static_cast<size_t>(k)], hot ? &band : nullptr,
+                           hot ? RGB(255, 255, 255) : RGB(0, 0, 0));
         }
         SelectObject(dc, old);
     }
-    Frame(dc, r, RGB(100, 100, 100));
+    FrameSolid(dc, r, RGB(100, 100, 100));
     EndPaint(list, &ps);
 }
 
@@ -438,7 +394,7 @@ LRESULT CALLBACK ComboBoxProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam
 {
     if (message == WM_CREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        Combo& s = Combos()[c];
+        Combo& s = StatesOf<Combo>().Make(c);
         s.droppedHeight = cs->cy;
         Measure(c, s);
         return 0;
@@ -452,7 +408,7 @@ LRESULT CALLBACK ComboBoxProc(HWND c, UINT message, WPARAM wParam, LPARAM lParam
         if (s->list != nullptr) {
             DestroyWindow(s->list);
         }
-        Combos().erase(c);
+        StatesOf<Combo>().Drop(c);
         return DefWindowProcA(c, message, wParam, lParam);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
