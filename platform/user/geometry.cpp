@@ -176,7 +176,6 @@ void ResizeFrame(Window* w)
     if (f.width == width && f.height == height) {
         return;
     }
-    FinishFrameMove(f, nullptr);
     gdi::FramePixels pixels(static_cast<size_t>(width) * height);
     const uint32_t* from = f.Pixels();
     for (int y = 0; y < std::min(height, f.height); y++) {
@@ -188,6 +187,7 @@ void ResizeFrame(Window* w)
     f.width = width;
     f.height = height;
     f.dirty.Intersect(RECT{0, 0, width, height});
+    f.stale.Intersect(RECT{0, 0, width, height});
 }
 
 void LeaveSurfaceMemory(Frame& f)
@@ -195,7 +195,6 @@ void LeaveSurfaceMemory(Frame& f)
     if (f.display == nullptr) {
         return;
     }
-    FinishFrameMove(f, nullptr);
     gdi::FramePixels pixels(static_cast<size_t>(f.width) * f.height);
     for (int y = 0; y < f.height; y++) {
         std::copy_n(f.display + static_cast<size_t>(y) * f.displayStride, f.width,
@@ -216,7 +215,6 @@ void EnterSurfaceMemory(backend::Backend* b, Window* w)
     if (f.display != nullptr || f.width < 1 || f.height < 1) {
         return;
     }
-    FinishFrameMove(f, nullptr);
     int stride = 0;
     uint32_t* memory = b->SurfaceMemory(w->surface, f.width, f.height, &stride);
     if (memory == nullptr || stride < f.width) {
@@ -257,43 +255,18 @@ void MovePixels(Frame& f, const RECT& from, int dx, int dy)
     }
 }
 
-void CopyRect(const uint32_t* from, size_t fromStride, uint32_t* to, size_t toStride, int width, int height)
-{
-    for (int y = 0; y < height; y++) {
-        std::copy_n(from + y * fromStride, width, to + y * toStride);
-    }
-}
-
 }  // namespace
 
-void FinishFrameMove(Frame& f, const gdi::Region* touched)
+void RefreshStale(Frame& f, const gdi::Region& drawn)
 {
-    Frame::Move& m = f.move;
-    if (!m.pending) {
-        return;
-    }
-    RECT to = m.from;
-    OffsetRect(&to, m.dx, m.dy);
-    if (touched != nullptr && !touched->Intersects(to)) {
-        return;
-    }
-    m.pending = false;
-    MovePixels(f, m.from, m.dx, m.dy);
-    // The uncovered part may have been painted since; where its old pixels went, they are
-    // put back from what was kept.
-    const int width = m.keptRect.right - m.keptRect.left, height = m.keptRect.bottom - m.keptRect.top;
-    if (width > 0 && height > 0) {
-        const size_t stride = static_cast<size_t>(f.Stride());
-        CopyRect(m.kept.data(), static_cast<size_t>(width),
-                 f.Pixels() + (m.keptRect.top + m.dy) * stride + m.keptRect.left + m.dx, stride, width,
-                 height);
+    if (!f.stale.Empty()) {
+        f.stale.Subtract(drawn);
     }
 }
 
-void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool defer)
+void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool lazy)
 {
     Frame& f = top->frame;
-    FinishFrameMove(f, nullptr);
     RECT to = from;
     OffsetRect(&to, dx, dy);
     const RECT all = {0, 0, f.width, f.height};
@@ -303,50 +276,96 @@ void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool defer)
         return;
     }
     // What the display shows is what was presented last, which differs from the frame only
-    // where the frame is dirty, and the dirty parts move below as the pixels do.
+    // where the frame is dirty or stale, and both move below as the pixels do.
     backend::Backend* b = backend::Current();
     gdi::Region unseen(to);
     unseen.Subtract(f.dirty);
-    bool copied =
-        unseen.Empty() ||
-        (b != nullptr && top->surface != 0 && (top->style & WS_VISIBLE) &&
-         b->CopyArea(top->surface,
-                     backend::Rect{from.left, from.top, from.right - from.left, from.bottom - from.top}, dx,
-                     dy));
-    gdi::Region moved = f.dirty;
-    moved.Intersect(from);
-    moved.Offset(dx, dy);
+    const bool displayMoved =
+        !unseen.Empty() && b != nullptr && top->surface != 0 && (top->style & WS_VISIBLE) &&
+        b->CopyArea(top->surface,
+                    backend::Rect{from.left, from.top, from.right - from.left, from.bottom - from.top}, dx,
+                    dy);
+    gdi::Region movedDirty = f.dirty;
+    movedDirty.Intersect(from);
+    // The frame need not follow a move the display made, unless pixels waiting to be presented
+    // are among those moved.
+    const bool follow = !displayMoved || !lazy || !movedDirty.Empty();
+    movedDirty.Offset(dx, dy);
     f.dirty.Subtract(to);
-    f.dirty.Union(moved);
-    if (!copied) {
+    f.dirty.Union(movedDirty);
+    if (!displayMoved) {
         f.dirty.Union(to);
     }
-    gdi::Region uncovered(from);
-    uncovered.Subtract(to);
-    // A move along one axis uncovers one rectangle, which is all the frame keeps; a move
-    // along both, or one that the display did not make, is made at once.
-    if (!defer || !copied || !uncovered.IsRect()) {
-        MovePixels(f, from, dx, dy);
+    if (!follow) {
+        f.stale.Union(to);
         return;
     }
-    Frame::Move& m = f.move;
-    m.from = from;
-    m.dx = dx;
-    m.dy = dy;
-    m.keptRect = uncovered.Rects()[0];
-    const int width = m.keptRect.right - m.keptRect.left, height = m.keptRect.bottom - m.keptRect.top;
-    m.kept.resize(static_cast<size_t>(width) * height);
-    const size_t stride = static_cast<size_t>(f.Stride());
-    CopyRect(f.Pixels() + m.keptRect.top * stride + m.keptRect.left, stride, m.kept.data(),
-             static_cast<size_t>(width), width, height);
-    m.pending = true;
+    gdi::Region movedStale = f.stale;
+    movedStale.Intersect(from);
+    movedStale.Offset(dx, dy);
+    f.stale.Subtract(to);
+    f.stale.Union(movedStale);
+    MovePixels(f, from, dx, dy);
 }
 
-void PresentFrames()
+namespace {
+
+// Has the windows of a surface paint again the part of a region (surface pixels) that lies in
+// their client areas; what lies in none of them is no longer held back from the display.
+// True when a window was asked to paint.
+bool RepaintStale(Window* top, gdi::Region region)
+{
+    bool asked = false;
+    Frame& f = top->frame;
+    for (HWND handle : WindowsInPaintOrder()) {
+        Window* w = GetWindow(handle);
+        if (w == nullptr || TopLevelOf(handle) != top->handle || !(w->style & WS_VISIBLE)) {
+            continue;
+        }
+        gdi::Region part = VisibleClientRegion(w);
+        part.Intersect(region);
+        if (part.Empty()) {
+            continue;
+        }
+        region.Subtract(part);
+        const POINT origin = ClientOrigin(w);
+        part.Offset(-origin.x, -origin.y);
+        for (const RECT& r : part.Rects()) {
+            InvalidateWindow(handle, &r, false, false);
+        }
+        asked = true;
+    }
+    f.stale.Subtract(region);
+    f.dirty.Union(region);
+    return asked;
+}
+
+}  // namespace
+
+bool PresentFrames()
 {
     backend::Backend* b = backend::Current();
     if (b == nullptr) {
-        return;
+        return false;
+    }
+    // A stale part that is to be presented is painted again instead, before anything is sent.
+    std::vector<std::pair<HWND, gdi::Region>> repaint;
+    Windows().ForEach([&](uintptr_t, Window* w) {
+        if (w->surface == 0 || w->frame.stale.Empty() || !(w->style & WS_VISIBLE)) {
+            return;
+        }
+        gdi::Region again = w->frame.dirty;
+        again.Intersect(w->frame.stale);
+        if (!again.Empty()) {
+            w->frame.dirty.Subtract(again);
+            repaint.emplace_back(w->handle, std::move(again));
+        }
+    });
+    bool asked = false;
+    for (auto& [handle, region] : repaint) {
+        if (Window* w = GetWindow(handle)) {
+            asked = RepaintStale(w, std::move(region)) || asked;
+        }
     }
     Windows().ForEach([&](uintptr_t, Window* w) {
         if (w->surface == 0 || w->frame.dirty.Empty() || !(w->style & WS_VISIBLE)) {
@@ -356,13 +375,11 @@ void PresentFrames()
         for (const RECT& r : w->frame.dirty.Rects()) {
             dirty.push_back(backend::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
         }
-        FinishFrameMove(w->frame, &w->frame.dirty);
         EnterSurfaceMemory(b, w);
         b->Present(w->surface, w->frame.Pixels(), w->frame.width, w->frame.height, w->frame.Stride(), dirty);
         w->frame.dirty.Clear();
-        // The display has been sent what it needs; the frame catches up on its own time.
-        FinishFrameMove(w->frame, nullptr);
     });
+    return asked;
 }
 
 void NotifyClientSize(HWND handle)

@@ -254,7 +254,11 @@ bool Retrieve(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool block
             return true;
         }
         if (!block) {
-            PresentFrames();
+            if (PresentFrames() && RetrieveOnce(out, filter, min, max, remove)) {
+                Q().lastTime = out->time;
+                Q().lastPos = out->pt;
+                return true;
+            }
             return false;
         }
         WaitForWork(NextTimerWait());
@@ -271,7 +275,10 @@ DWORD Now()
 
 void WaitForWork(int timeoutMs)
 {
-    PresentFrames();
+    if (PresentFrames()) {
+        // A window has been asked to paint: that is the work.
+        return;
+    }
     backend::Backend* b = backend::Current();
     if (b == nullptr) {
         return;

@@ -53,8 +53,6 @@ HDC MakeDC(HWND handle, const Window* w, POINT origin, gdi::Region clip)
                                : NowhereSurface();
     if (surface.pixels == NowhereSurface().pixels) {
         clip.Clear();
-    } else {
-        FinishFrameMove(*f, &clip);
     }
     HDC dc = gdi::CreateSurfaceDC(surface, origin, clip.Rects());
     if (dc != nullptr) {
@@ -107,7 +105,6 @@ void FramePainter::Fill(const RECT& windowRect, uint32_t rgb)
     }
     RECT r = windowRect;
     OffsetRect(&r, origin_.x, origin_.y);
-    FinishFrameMove(*frame_, &clip_);
     for (const RECT& c : clip_.Rects()) {
         RECT part;
         if (!IntersectRect(&part, &r, &c)) {
@@ -125,7 +122,6 @@ HDC FramePainter::CreateDc() const
     std::vector<RECT> clip = clip_.Rects();
     gdi::Surface surface = NowhereSurface();
     if (frame_ != nullptr && frame_->width > 0 && frame_->height > 0) {
-        FinishFrameMove(*frame_, &clip_);
         surface = gdi::Surface{frame_->Pixels(), frame_->width, frame_->height, frame_->Stride()};
     } else {
         clip.clear();
@@ -312,6 +308,11 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint)
     gdi::Region clip = update;
     clip.Offset(origin.x, origin.y);
     clip.Intersect(VisibleClientRegion(w));
+    // The window is asked to paint all of its update region, so what it leaves there is its
+    // picture, whatever the frame held before.
+    if (Frame* f = FrameOf(w)) {
+        RefreshStale(*f, clip);
+    }
     HDC dc = MakeDC(handle, w, origin, clip);
 
     *paint = PAINTSTRUCT{};
@@ -525,7 +526,8 @@ int WINAPI ScrollWindowEx(HWND handle, int dx, int dy, const RECT* scroll, const
         if (FrameOf(w) != nullptr && moved.IsRect()) {
             RECT from = moved.Rects()[0];
             OffsetRect(&from, origin.x - dx, origin.y - dy);
-            // A DC open on the same frame may draw anywhere in it before the move would be made.
+            // A DC open on the same frame may draw anywhere in it, and what it draws must be
+            // found where the scroll moves it.
             HWND top = TopLevelOf(handle);
             bool drawing = std::any_of(OpenDCs().begin(), OpenDCs().end(), [top](const OpenDC& o) {
                 return o.window != nullptr && TopLevelOf(o.window) == top;

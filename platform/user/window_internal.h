@@ -50,18 +50,12 @@ struct Frame {
     int width = 0;
     int height = 0;
     gdi::Region dirty;
-    // A move of the pixels in `from` by (dx, dy) that the display has made already and the
-    // frame not yet: it is made after the next present, so that a scroll reaches the screen
-    // without waiting for it, or before anything touches its destination. The part of `from`
-    // outside the destination (what the scroll uncovered) is kept as it was, so that it may
-    // be painted over first.
-    struct Move {
-        bool pending = false;
-        RECT from = {};
-        int dx = 0, dy = 0;
-        RECT keptRect = {};
-        std::vector<uint32_t> kept;
-    } move;
+    // Where the frame's pixels are not what the display shows: a scroll that the display made
+    // itself (a copy inside the window) and the frame did not follow, since moving megabytes
+    // of pixels at every step of a scroll costs more than the step. Nothing here is ever
+    // presented; a part that must be shown again is painted again by its window, as the system
+    // asks a window to paint whatever it uncovers. A paint of a window makes its part right.
+    gdi::Region stale;
 
     uint32_t* Pixels() { return display != nullptr ? display : own.data(); }
     int Stride() const { return display != nullptr ? displayStride : width; }
@@ -146,14 +140,16 @@ void LeaveSurfaceMemory(Frame& f);
 void MarkDirty(const Window* w, const gdi::Region& surfaceRegion);
 // Moves the pixels of a top-level window's frame in `from` (surface pixels) by (dx, dy), where
 // source and destination lie inside the frame, and has the display move what it shows alike.
-// With `defer`, the frame's own move may wait (Frame::move); only the part of `from` outside
-// the destination may then be drawn into before FinishFrameMove.
-void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool defer);
-// Makes a waiting move of the frame's pixels if `touched` (surface pixels) meets its
-// destination, or in any case when it is null: before the frame is read or drawn into there.
-void FinishFrameMove(Frame& f, const gdi::Region* touched);
-// Presents every surface with changes. Called when message retrieval runs idle.
-void PresentFrames();
+// With `lazy`, a move that the display makes itself leaves the frame's pixels where they are
+// and marks the destination stale (Frame::stale); without, for a DC open on the frame that may
+// draw anywhere in it, the frame's pixels are moved too.
+void ScrollFrame(Window* top, const RECT& from, int dx, int dy, bool lazy);
+// Marks the part of a frame that a painter is about to draw over in full as right again.
+void RefreshStale(Frame& f, const gdi::Region& drawn);
+// Presents every surface with changes. Called when message retrieval runs idle. True when a
+// window was asked to paint again first (a stale part of its frame was to be shown), so that
+// retrieval goes on before it waits.
+bool PresentFrames();
 
 // Painting (paint.cpp).
 void InvalidateWindow(HWND handle, const RECT* clientRect, bool erase, bool children);

@@ -299,13 +299,18 @@ TEST_F(RealProgram, ABadFileShowsTheMessageBoxAndEndsWithZeroOnceItIsAnswered)
     pid_ = session_.Spawn(ZANSO_BINARY, {testing::TempDir() + "no-such-file.map"});
     ASSERT_GT(pid_, 0) << session_.Error();
     ASSERT_TRUE(session_.WaitWindow("Zanso", 10000, &window_)) << "no message box appeared";
-    // The white text area holds the dark strokes of the Japanese text once it is painted.
+    // The white text area holds the dark strokes of the Japanese text once it is painted; a
+    // slow machine may show the box's background a moment before its text.
     ASSERT_TRUE(session_.WaitPixel(window_, 2, 2, WHITE, 5000));
-    e2e::Shot shot = session_.Capture(window_);
+    e2e::Shot shot;
     int ink = 0;
-    for (int y = 0; y < shot.height / 2; y++) {
-        for (int x = 0; x < shot.width; x++) {
-            ink += (shot.At(x, y) & 0xFF) < 0x60 ? 1 : 0;
+    for (double end = e2e::NowMs() + 5000; ink <= 100 && e2e::NowMs() < end;) {
+        shot = session_.Capture(window_);
+        ink = 0;
+        for (int y = 0; y < shot.height / 2; y++) {
+            for (int x = 0; x < shot.width; x++) {
+                ink += (shot.At(x, y) & 0xFF) < 0x60 ? 1 : 0;
+            }
         }
     }
     EXPECT_GT(ink, 100);

@@ -214,8 +214,10 @@ TEST_F(ScrolledContentTest, AScrollRectangleUsedAsClipMovesOnlyThePixelsInside)
     const RECT strip = {20, 94, 120, 100};
     EXPECT_TRUE(EqualRect(&painted[0], &strip));
     // Above the strip the pixels inside moved up; the strip itself is the window's own paint,
-    // here without an offset of its own, and nothing outside the rectangle moved.
-    EXPECT_EQ(WrongPixels([&](int x, int y) {
+    // here without an offset of its own, and nothing outside the rectangle moved. (The window's
+    // paint knows nothing of the moved rectangle, so only the display is asked: an exposure
+    // would have the window paint the moved part again as it sees it.)
+    EXPECT_EQ(WrongOnDisplay([&](int x, int y) {
                   POINT p = {x, y};
                   bool moved = PtInRect(&inside, p) && y < 94;
                   return Content(x, moved ? y + 6 : y);
