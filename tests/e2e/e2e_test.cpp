@@ -324,6 +324,20 @@ TEST_F(RealProgram, ABadFileShowsTheMessageBoxAndEndsWithZeroOnceItIsAnswered)
     pid_ = -1;
 }
 
+// A display that goes away under an open dialog ends the program with one line and exit code
+// 1, instead of leaving it waiting for an answer from a server that is gone.
+TEST_F(RealProgram, ADisplayThatGoesAwayUnderADialogEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    session_.Key("alt+e");
+    session_.Key("z");
+    e2e::WindowInfo dialog;
+    ASSERT_TRUE(session_.WaitWindow("マップサイズの設定", 5000, &dialog));
+    session_.StopServer();
+    EXPECT_EQ(session_.WaitExit(pid_, 5000), 1);
+    pid_ = -1;
+}
+
 TEST(RealProgramWithoutDisplay, SaysSoAndExitsWithOne)
 {
     std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + ZANSO_BINARY + " 2>&1";

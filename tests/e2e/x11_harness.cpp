@@ -104,6 +104,19 @@ XSession::~XSession()
     }
 }
 
+void XSession::StopServer()
+{
+    if (windowManager_ > 0) {
+        support::Stop(windowManager_, 2000);
+        windowManager_ = -1;
+    }
+    if (display_ != nullptr) {
+        XCloseDisplay(Dpy(display_));
+        display_ = nullptr;
+    }
+    server_.Stop();
+}
+
 bool XSession::StartWindowManager()
 {
     Display* display = Dpy(display_);

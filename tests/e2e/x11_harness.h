@@ -98,6 +98,9 @@ public:
     // Types text as key presses, one character after another.
     void Type(const std::string& text);
     void Resize(const WindowInfo& window, int width, int height);
+    // Ends the X server as a user's session ends, with the programs still on it; the session
+    // then finds nothing and drives nothing.
+    void StopServer();
     // Asks the window to close as the close box does (WM_DELETE_WINDOW).
     void RequestClose(const WindowInfo& window);
     void Sync();

@@ -219,6 +219,7 @@ bool SdlBackend::Init(std::string* error)
         // The server reports the parts of a copy inside a window it could not make as native
         // events, which SDL hands on only when asked to.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        NativeX11WatchConnection();
     }
     scale_ = scale::ChooseFactor(wayland_);
     trace_.Line("driver", 0, current != nullptr ? current : "none");
@@ -227,7 +228,9 @@ bool SdlBackend::Init(std::string* error)
 
 void SdlBackend::Shutdown()
 {
-    if (!initialised_) {
+    // A display that has gone away takes its windows with it; asking it to destroy them
+    // would wait for it for ever.
+    if (!initialised_ || NativeX11ConnectionLost()) {
         return;
     }
     for (auto& [id, surface] : surfaces_) {

@@ -4,6 +4,9 @@
 #include "sdl_native.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -49,6 +52,20 @@ Function X11Function(const char* name)
     // The library stays loaded by SDL, so the function outlives this handle.
     dlclose(library);
     return function;
+}
+
+std::atomic<bool> connectionLost{false};
+
+// The client library calls this when the connection to the server breaks, and ends the process
+// once it returns. The process's exit handlers then run, and a window destroyed there would
+// wait for an answer from a server that is gone.
+int NoteConnectionLost(Display*)
+{
+    connectionLost = true;
+    static const char line[] = "zanso: the connection to the display was lost\n";
+    ssize_t written = write(STDERR_FILENO, line, sizeof(line) - 1);
+    (void)written;
+    return 0;
 }
 
 // Picks the focus changes made from the given request on, so that they can be taken out of
@@ -610,6 +627,19 @@ NativeDensity NativeX11Density()
     density.widthMm = widthMm(display, number);
     close(display);
     return density;
+}
+
+void NativeX11WatchConnection()
+{
+    using SetIOErrorHandler = int (*(*)(int (*)(Display*)))(Display*);
+    if (auto set = X11Function<SetIOErrorHandler>("XSetIOErrorHandler")) {
+        set(NoteConnectionLost);
+    }
+}
+
+bool NativeX11ConnectionLost()
+{
+    return connectionLost;
 }
 
 }  // namespace backend

@@ -12,6 +12,11 @@ namespace backend {
 // The descriptor of the display connection the window lives on, -1 when the driver has none
 // that can be waited on.
 int NativeDisplayFd(SDL_Window* window);
+// Watches the X connection: when the server goes away, the client library ends the process,
+// and from then on NativeX11ConnectionLost is true, so that nothing on the way out waits for
+// the server. Harmless where the driver is not X11.
+void NativeX11WatchConnection();
+bool NativeX11ConnectionLost();
 
 // The X11 window id of the window; 0 on other drivers.
 unsigned long NativeX11Window(SDL_Window* window);
