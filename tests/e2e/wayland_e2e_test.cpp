@@ -279,12 +279,16 @@ public:
         if (!xvfb_.Start(1024, 768, why)) {
             return false;
         }
-        std::vector<std::string> args = {"XDG_RUNTIME_DIR=" + runtime, "weston",
-                                         "--backend=headless-backend.so", "--use-pixman", "--no-config",
-                                         "--socket=" + std::string(SOCKET), "--width=1280", "--height=960",
-                                         "--scale=" + std::to_string(options.scale), "--idle-time=0",
-                                         // For weston-screenshooter alone.
-                                         "--debug"};
+        // The desktop fades in from black at its start, so slowly that two screenshots in a row
+        // can be equal while it still brightens every pixel a little; it starts lit instead.
+        const std::string config = runtime + "/weston.ini";
+        support::PutFile(config, "[shell]\nstartup-animation=none\n");
+        std::vector<std::string> args = {
+            "XDG_RUNTIME_DIR=" + runtime, "weston", "--backend=headless-backend.so", "--use-pixman",
+            "--config=" + config, "--socket=" + std::string(SOCKET), "--width=1280", "--height=960",
+            "--scale=" + std::to_string(options.scale), "--idle-time=0",
+            // For weston-screenshooter alone.
+            "--debug"};
         std::string control = runtime + "/control";
 #ifdef WESTON_CONTROL_MODULE
         if (options.withSeat) {
