@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/program_argument.h"
+#include "bench/x11_bench.h"
 #include "platform/ipc/ipc_internal.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
@@ -46,15 +47,6 @@ constexpr int FLOOD_AT_ONCE = 1000;
 constexpr int FLOOD_REQUEST_TIMEOUT_MS = 15000;
 constexpr double RSS_BOUND = 1.10;
 constexpr char TITLE[] = "Zanso  <ipc-bench.map>";
-
-double Median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 long StatusKb(pid_t pid, const char* field)
 {
@@ -437,12 +429,12 @@ int main(int argc, char** argv)
         "clicks on the down arrow, press to repaint: alone median %.1f ms (%zu clicks, CPU %.0f ms); "
         "beside %d silent peers median %.1f ms, worst %.1f ms (%zu clicks, %d lost, %d reconnects, "
         "CPU %.0f ms)\n",
-        Median(bare.ms), bare.ms.size(), bareCpu, SILENT_PEERS, Median(held.ms), worst, held.ms.size(),
-        held.lost, reconnects, heldCpu);
+        bench::Median(bare.ms), bare.ms.size(), bareCpu, SILENT_PEERS, bench::Median(held.ms), worst,
+        held.ms.size(), held.lost, reconnects, heldCpu);
     std::printf(
         "ratio worst_click_with_silent_peers / bound = %.2f (bound %.0f ms) %s; median with / alone = %.2f\n",
         worst / CLICK_BOUND_MS, CLICK_BOUND_MS, worst <= CLICK_BOUND_MS && held.lost == 0 ? "ok" : "TOO SLOW",
-        Median(held.ms) / std::max(Median(bare.ms), 0.001));
+        bench::Median(held.ms) / std::max(bench::Median(bare.ms), 0.001));
     failures += worst <= CLICK_BOUND_MS && held.lost == 0 ? 0 : 1;
 
     // The flood. One failed hand-over first, its box closed, so that what the first box loads

@@ -15,7 +15,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
@@ -26,18 +25,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/program_argument.h"
+#include "bench/x11_bench.h"
 #include "tests/e2e/x11_harness.h"
 #include "tests/support/layout.h"
-#include "tests/support/map_files.h"
 
 namespace {
 
@@ -49,29 +45,6 @@ constexpr double STEP_BOUND = 4.0;
 constexpr double MOVED_STEP_BOUND = 1.0;  // against the bare window that only presents again
 constexpr double STEP_CPU_BOUND = 1.0;    // against the bare window that paints over first
 constexpr int STEP_TIMEOUT_MS = 2000;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Microseconds of one copy of the frame, the median of nine runs of many copies.
-double MemcpyFrameUs()
-{
-    std::vector<unsigned char> source(size_t(WIDTH) * HEIGHT * 3, 0x5a), target(source.size(), 0);
-    std::vector<double> runs;
-    for (int run = 0; run < ROUNDS; run++) {
-        constexpr int COPIES = 200;
-        double start = e2e::NowMs();
-        for (int i = 0; i < COPIES; i++) {
-            std::memcpy(target.data(), source.data(), source.size());
-            asm volatile("" : : "r"(target.data()) : "memory");
-        }
-        runs.push_back((e2e::NowMs() - start) * 1000.0 / COPIES);
-    }
-    return Median(runs);
-}
 
 // Microseconds the X server takes to copy a picture of width x height pixels from a shared
 // memory image into a pixmap, as it copies the program's frame at every present: the median
@@ -122,145 +95,8 @@ double ServerCopyUs(Display* display, int width, int height)
     image->data = nullptr;
     XDestroyImage(image);
     shmdt(memory);
-    return Median(runs);
+    return bench::Median(runs);
 }
-
-// A map a user makes: 30 % empty cells, the rest any chip.
-std::string WriteMixedMap()
-{
-    std::mt19937 random(11);
-    std::vector<testmap::MapCell> cells;
-    for (int row = 0; row < 400; row++) {
-        for (int column = 0; column < 400; column++) {
-            if (random() % 100 >= 30) {
-                cells.push_back({column, row, int(random() % 44) + 1});
-            }
-        }
-    }
-    return testmap::WriteMap("scroll.map", 400, 400, cells);
-}
-
-// CPU time a process has used, user and system, in clock ticks.
-long CpuTicks(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) {
-        return -1;
-    }
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; index++) {
-        if (index == 14) {
-            utime = std::stol(field);
-        } else if (index == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
-}
-
-// CPU time all threads of a process have used so far, in nanoseconds, from the scheduler's
-// own accounts, which are exact where the clock-tick counts are too coarse for a step.
-long long CpuNs(pid_t pid)
-{
-    long long total = 0;
-    std::error_code error;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        long long running = 0;
-        if (schedstat >> running) {
-            total += running;
-        }
-    }
-    return total;
-}
-
-// A rectangle of window pixels: [left, right) by [top, bottom).
-struct Box {
-    int left, top, right, bottom;
-};
-
-// Watches the damage of one window on a connection of its own and tells when a rectangle of
-// it has been drawn again in full since the last Reset.
-class DamageWatch {
-public:
-    DamageWatch(Display* display, Window window, Box watched)
-        : display_(display), watched_(watched), rows_(size_t(watched.bottom - watched.top), 0)
-    {
-        int error = 0;
-        if (!XDamageQueryExtension(display, &event_, &error)) {
-            return;
-        }
-        damage_ = XDamageCreate(display, window, XDamageReportRawRectangles);
-        XSync(display, False);
-    }
-    bool Ok() const { return damage_ != 0; }
-    // Forgets the damage reported so far, also what is still on the way.
-    void Reset()
-    {
-        XSync(display_, False);
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-        }
-        std::fill(rows_.begin(), rows_.end(), 0);
-        covered_ = 0;
-    }
-    // Waits until every row of the rectangle has been damaged across its whole width; false
-    // on a time-out.
-    bool WaitCovered(int timeoutMs)
-    {
-        const double end = e2e::NowMs() + timeoutMs;
-        while (covered_ < rows_.size()) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                if (event.type == event_ + XDamageNotify) {
-                    Take(reinterpret_cast<XDamageNotifyEvent&>(event).area);
-                }
-            }
-            if (covered_ >= rows_.size()) {
-                break;
-            }
-            if (e2e::NowMs() > end) {
-                return false;
-            }
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(ConnectionNumber(display_), &readable);
-            timeval wait{0, 2000};
-            select(ConnectionNumber(display_) + 1, &readable, nullptr, nullptr, &wait);
-        }
-        return true;
-    }
-
-private:
-    void Take(const XRectangle& area)
-    {
-        if (area.x > watched_.left || area.x + area.width < watched_.right) {
-            return;
-        }
-        int top = std::max<int>(area.y, watched_.top),
-            bottom = std::min<int>(area.y + area.height, watched_.bottom);
-        for (int y = top; y < bottom; y++) {
-            uint8_t& row = rows_[size_t(y - watched_.top)];
-            covered_ += row == 0 ? 1 : 0;
-            row = 1;
-        }
-    }
-
-    Display* display_;
-    Box watched_;
-    std::vector<uint8_t> rows_;
-    size_t covered_ = 0;
-    int event_ = 0;
-    Damage damage_ = 0;
-};
 
 // A window whose repaint at a press is timed.
 struct Subject {
@@ -268,9 +104,9 @@ struct Subject {
     const char* name;
     pid_t pid = -1;
     e2e::WindowInfo window;
-    int pressX = 0, pressY = 0;          // where the button is pressed, window pixels
-    int backX = -1, backY = -1;          // where a press undoes a step, or -1 for a window without
-    std::unique_ptr<DamageWatch> watch;  // on the benchmark's own connection
+    int pressX = 0, pressY = 0;                 // where the button is pressed, window pixels
+    int backX = -1, backY = -1;                 // where a press undoes a step, or -1 for a window without
+    std::unique_ptr<bench::DamageWatch> watch;  // on the benchmark's own connection
     std::vector<double> roundMedians;
     std::vector<double> roundCpu;  // CPU time of all threads per step, microseconds
     int lost = 0;
@@ -281,27 +117,8 @@ struct Subject {
 bool Open(e2e::XSession& session, Display* display, const std::string& program,
           const std::vector<std::string>& args, const std::string& title, Subject* subject)
 {
-    subject->pid = session.Spawn(program, args);
-    if (subject->pid <= 0 || !session.WaitWindow(title, 10000, &subject->window)) {
-        std::fprintf(stderr, "scroll_bench: no window titled %s appeared (%s)\n", title.c_str(),
-                     session.Error().c_str());
-        return false;
-    }
-    // A window reaching past the screen's edge would be drawn, and damaged, only in its part on
-    // the screen.
-    e2e::WindowInfo& window = subject->window;
-    XMoveResizeWindow(display, window.id, 0, 0, WIDTH, HEIGHT);
-    XSync(display, False);
-    for (double end = e2e::NowMs() + 5000; e2e::NowMs() < end;) {
-        if (session.Refresh(&window) && window.x == 0 && window.y == 0 && window.width == WIDTH &&
-            window.height == HEIGHT) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::fprintf(stderr, "scroll_bench: %s did not take the whole screen (%d x %d at %d, %d)\n",
-                 title.c_str(), window.width, window.height, window.x, window.y);
-    return false;
+    return bench::OpenWindow(session, display, program, args, title, WIDTH, HEIGHT, &subject->pid,
+                             &subject->window);
 }
 
 // Moves the pointer to a window pixel of the subject and clicks there `times` times (none:
@@ -324,7 +141,7 @@ void Round(Display* display, Subject& subject, int round)
     // Time for the exposure of the raised window to be drawn, and for the machine to settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> steps;
-    const long long cpuBefore = CpuNs(subject.pid);
+    const long long cpuBefore = bench::CpuNs(subject.pid);
     for (int step = 0; step < STEPS; step++) {
         subject.watch->Reset();
         double start = e2e::NowMs();
@@ -339,10 +156,11 @@ void Round(Display* display, Subject& subject, int round)
         steps.push_back((e2e::NowMs() - start) * 1000.0);
     }
     if (!steps.empty()) {
-        subject.roundMedians.push_back(Median(steps));
+        subject.roundMedians.push_back(bench::Median(steps));
         // What a step does after its pixels have reached the screen counts too.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        subject.roundCpu.push_back(double(CpuNs(subject.pid) - cpuBefore) / 1000.0 / double(steps.size()));
+        subject.roundCpu.push_back(double(bench::CpuNs(subject.pid) - cpuBefore) / 1000.0 /
+                                   double(steps.size()));
     }
     if (subject.backX >= 0) {
         // Back to the top for the next round: the map opens there.
@@ -381,7 +199,7 @@ int main(int argc, char** argv)
     const int viewTop = layout::MENU_BAR_HEIGHT + layout::PaletteHeight(WIDTH) + layout::VIEW_EDGE;
     const int viewRight = WIDTH - layout::VIEW_EDGE - layout::SCROLL_BAR;
     const int viewBottom = HEIGHT - layout::VIEW_EDGE - layout::SCROLL_BAR;
-    const Box view{layout::VIEW_EDGE, viewTop, viewRight, viewBottom};
+    const bench::Box view{layout::VIEW_EDGE, viewTop, viewRight, viewBottom};
     // The down arrow of the vertical scroll bar, at the bottom of the bar above the corner, and
     // its up arrow.
     const int arrowX = viewRight + layout::SCROLL_BAR / 2;
@@ -394,13 +212,13 @@ int main(int argc, char** argv)
     if (!Open(session, display, bare, {width, height, "202020", "present"}, "Bare window (present)",
               &barePresent) ||
         !Open(session, display, bare, {width, height, "202020", "fill"}, "Bare window (fill)", &bareFill) ||
-        !Open(session, display, argv[1], {WriteMixedMap()}, "Zanso", &zanso)) {
+        !Open(session, display, argv[1], {bench::WriteMixedMap("scroll.map")}, "Zanso", &zanso)) {
         return 2;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Subject* subjects[] = {&zanso, &barePresent, &bareFill};
     for (Subject* subject : subjects) {
-        subject->watch = std::make_unique<DamageWatch>(display, subject->window.id, view);
+        subject->watch = std::make_unique<bench::DamageWatch>(display, subject->window.id, view);
         if (!subject->watch->Ok()) {
             std::fprintf(stderr, "scroll_bench: the X server has no damage extension\n");
             return 2;
@@ -413,7 +231,7 @@ int main(int argc, char** argv)
             Round(display, *subject, round);
         }
         // Between rounds, so that all sides meet the same load on the machine.
-        memcpys.push_back(MemcpyFrameUs());
+        memcpys.push_back(bench::MemcpyFrameUs(WIDTH, HEIGHT));
         serverCopies.push_back(ServerCopyUs(display, viewRight - layout::VIEW_EDGE, viewBottom - viewTop));
     }
     int failures = 0;
@@ -421,7 +239,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scroll_bench: no step repainted the view within %d ms\n", STEP_TIMEOUT_MS);
         return 1;
     }
-    const double step = Median(zanso.roundMedians), copy = Median(memcpys);
+    const double step = bench::Median(zanso.roundMedians), copy = bench::Median(memcpys);
     const double ratio = step / copy;
     std::printf("arrow step %.0f us (rounds %.0f ... %.0f us), memcpy of the frame %.0f us, %d steps lost\n",
                 step, *std::min_element(zanso.roundMedians.begin(), zanso.roundMedians.end()),
@@ -430,7 +248,7 @@ int main(int argc, char** argv)
                 ratio <= STEP_BOUND ? "ok" : "TOO SLOW");
     failures += ratio <= STEP_BOUND ? 0 : 1;
     failures += zanso.lost > 0 ? 1 : 0;
-    const double server = Median(serverCopies);
+    const double server = bench::Median(serverCopies);
     if (server > 0) {
         std::printf(
             "of which the X server's copy of the view alone: %.0f us = %.2f x memcpy; the rest of a step "
@@ -442,7 +260,7 @@ int main(int argc, char** argv)
             std::printf("%s: no step repainted the window\n", floor->name);
             continue;
         }
-        const double us = Median(floor->roundMedians);
+        const double us = bench::Median(floor->roundMedians);
         std::printf(
             "the same press on a bare window of the screen's size %s: %.0f us = %.2f x memcpy, %d "
             "steps lost\n",
@@ -452,18 +270,18 @@ int main(int argc, char** argv)
     // what it takes a window only to hand its whole surface to the server again, and its CPU
     // time, all threads, to what it takes one to paint its surface over and hand it on.
     if (!barePresent.roundMedians.empty()) {
-        const double floor = Median(barePresent.roundMedians);
+        const double floor = bench::Median(barePresent.roundMedians);
         const double moved = step / floor;
         std::printf("ratio arrow_step / bare_present_step = %.2f (bound %.2f) %s\n", moved, MOVED_STEP_BOUND,
                     moved <= MOVED_STEP_BOUND ? "ok" : "TOO SLOW");
         failures += moved <= MOVED_STEP_BOUND ? 0 : 1;
     }
     if (!zanso.roundCpu.empty() && !bareFill.roundCpu.empty() && !barePresent.roundCpu.empty()) {
-        const double cpu = Median(zanso.roundCpu), fillCpu = Median(bareFill.roundCpu);
+        const double cpu = bench::Median(zanso.roundCpu), fillCpu = bench::Median(bareFill.roundCpu);
         std::printf(
             "CPU per step, all threads: %.0f us; bare window that presents again %.0f us, that paints "
             "over and presents %.0f us\n",
-            cpu, Median(barePresent.roundCpu), fillCpu);
+            cpu, bench::Median(barePresent.roundCpu), fillCpu);
         std::printf("ratio step_cpu / bare_fill_step_cpu = %.2f (bound %.2f) %s\n", cpu / fillCpu,
                     STEP_CPU_BOUND, cpu <= fillCpu * STEP_CPU_BOUND ? "ok" : "TOO MUCH CPU");
         failures += cpu <= fillCpu * STEP_CPU_BOUND ? 0 : 1;
@@ -473,9 +291,9 @@ int main(int argc, char** argv)
     XRaiseWindow(display, zanso.window.id);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    long before = CpuTicks(zanso.pid);
+    long before = bench::CpuTicks(zanso.pid);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    long after = CpuTicks(zanso.pid);
+    long after = bench::CpuTicks(zanso.pid);
     double percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / 10.0;
     std::printf("idle for 10 s with the map open: %ld ticks, %.1f %% CPU %s\n", after - before, percent,
                 before >= 0 && after == before ? "ok" : "BUSY");

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -94,6 +95,23 @@ inline long CpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// CPU time all threads of a process have used so far, in nanoseconds, from the scheduler's
+// own accounts, which are exact where the clock-tick counts are too coarse for a step.
+inline long long CpuNs(pid_t pid)
+{
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long running = 0;
+        if (schedstat >> running) {
+            total += running;
+        }
+    }
+    return total;
+}
+
 inline double TicksToMs(long ticks)
 {
     return 1000.0 * double(ticks) / double(sysconf(_SC_CLK_TCK));
@@ -106,7 +124,9 @@ struct Box {
 
 // Watches the damage of one window on the benchmark's connection and tells when a rectangle
 // of it has been drawn again in full: every row of it damaged across its whole width, by one
-// rectangle or by several (a copy inside the window and the strip beside it).
+// rectangle or by several (a copy inside the window and the strip beside it). The damage
+// object lives as long as the connection, which frees it when it closes; a watch may outlive
+// the connection.
 class DamageWatch {
 public:
     DamageWatch(Display* display, Window window, Box watched)
@@ -118,12 +138,6 @@ public:
         }
         damage_ = XDamageCreate(display, window, XDamageReportRawRectangles);
         XSync(display, False);
-    }
-    ~DamageWatch()
-    {
-        if (damage_ != 0) {
-            XDamageDestroy(display_, damage_);
-        }
     }
     DamageWatch(const DamageWatch&) = delete;
     DamageWatch& operator=(const DamageWatch&) = delete;

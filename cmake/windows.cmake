@@ -32,12 +32,7 @@ target_link_libraries(platform_shell INTERFACE shell32)
 target_link_libraries(platform_comdlg INTERFACE comdlg32)
 target_link_libraries(platform_comctl INTERFACE comctl32)
 
-set(ZANSO_APP_FOLDERS app document tools view palette)
-set(ZANSO_APP_INCLUDE ${CMAKE_BINARY_DIR}/app_include)
-file(MAKE_DIRECTORY ${ZANSO_APP_INCLUDE})
-foreach(folder IN LISTS ZANSO_APP_FOLDERS ITEMS resources)
-  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${ZANSO_APP_INCLUDE}/${folder} SYMBOLIC)
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/app_folders.cmake)
 
 add_library(zanso_resource_ids INTERFACE)
 target_include_directories(zanso_resource_ids INTERFACE ${ZANSO_APP_INCLUDE})

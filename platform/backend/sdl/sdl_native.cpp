@@ -78,7 +78,8 @@ Bool IsFocusChangeSince(Display*, XEvent* event, XPointer firstSerial)
            static_cast<long>(event->xany.serial - first) >= 0;
 }
 
-// The X client calls the window-manager conventions need, found once.
+// The X client calls the window-manager conventions and the copies inside a window need, found
+// once.
 struct X11Calls {
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
@@ -95,6 +96,10 @@ struct X11Calls {
     int (*setInputFocus)(Display*, Window, int, Time) = nullptr;
     Bool (*checkIfEvent)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer) = nullptr;
     Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
+    GC (*createGc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+    int (*freeGc)(Display*, GC) = nullptr;
+    int (*copyArea)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int) = nullptr;
+    int (*flush)(Display*) = nullptr;
     bool ok = false;
 };
 
@@ -116,9 +121,14 @@ const X11Calls& X11()
         c.setInputFocus = X11Function<decltype(c.setInputFocus)>("XSetInputFocus");
         c.checkIfEvent = X11Function<decltype(c.checkIfEvent)>("XCheckIfEvent");
         c.getWindowAttributes = X11Function<decltype(c.getWindowAttributes)>("XGetWindowAttributes");
+        c.createGc = X11Function<decltype(c.createGc)>("XCreateGC");
+        c.freeGc = X11Function<decltype(c.freeGc)>("XFreeGC");
+        c.copyArea = X11Function<decltype(c.copyArea)>("XCopyArea");
+        c.flush = X11Function<decltype(c.flush)>("XFlush");
         c.ok = c.internAtom && c.changeProperty && c.deleteProperty && c.getWindowProperty && c.free &&
                c.getWMHints && c.setWMHints && c.sendEvent && c.sync && c.setErrorHandler &&
-               c.getInputFocus && c.setInputFocus && c.checkIfEvent && c.getWindowAttributes;
+               c.getInputFocus && c.setInputFocus && c.checkIfEvent && c.getWindowAttributes && c.createGc &&
+               c.freeGc && c.copyArea && c.flush;
         return c;
     }();
     return calls;
@@ -331,37 +341,12 @@ void NativeX11Activate(SDL_Window* window)
     flush(display);
 }
 
-namespace {
-
-// The calls of copies inside a window, found once.
-struct CopyCalls {
-    GC (*createGc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
-    int (*freeGc)(Display*, GC) = nullptr;
-    int (*copyArea)(Display*, Drawable, Drawable, GC, int, int, unsigned, unsigned, int, int) = nullptr;
-    int (*flush)(Display*) = nullptr;
-    bool ok = false;
-};
-
-const CopyCalls& Copies()
-{
-    static CopyCalls calls = [] {
-        CopyCalls c;
-        c.createGc = X11Function<decltype(c.createGc)>("XCreateGC");
-        c.freeGc = X11Function<decltype(c.freeGc)>("XFreeGC");
-        c.copyArea = X11Function<decltype(c.copyArea)>("XCopyArea");
-        c.flush = X11Function<decltype(c.flush)>("XFlush");
-        c.ok = c.createGc && c.freeGc && c.copyArea && c.flush;
-        return c;
-    }();
-    return calls;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool NativeX11CopyArea(SDL_Window* window, void** gc, int x, int y, int width, int height, int dx, int dy)
 {
     SDL_SysWMinfo info;
-    const CopyCalls& calls = Copies();
+    const X11Calls& calls = X11();
     if (!calls.ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return false;
     }
@@ -387,10 +372,10 @@ bool NativeX11CopyArea(SDL_Window* window, void** gc, int x, int y, int width, i
 void NativeX11FreeGc(SDL_Window* window, void* gc)
 {
     SDL_SysWMinfo info;
-    if (gc == nullptr || !Copies().ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (gc == nullptr || !X11().ok || !WindowInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
         return;
     }
-    Copies().freeGc(info.info.x11.display, static_cast<GC>(gc));
+    X11().freeGc(info.info.x11.display, static_cast<GC>(gc));
 }
 
 unsigned long NativeX11Exposed(const SDL_SysWMmsg* message)
