@@ -318,7 +318,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         }
     }
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    UpdateMenuBarHeight(w);
     HWND handle = reinterpret_cast<HWND>(Windows().Add(std::move(owned)));
     if (handle == nullptr) {
         return nullptr;
@@ -345,6 +344,9 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         ResizeFrame(w);
         ApplyClassIcon(w);
     }
+    // Measured once the surface is on its way: the menu bar's text may wait for the fonts,
+    // which are being read meanwhile.
+    UpdateMenuBarHeight(w);
 
     CREATESTRUCTA cs = {};
     cs.lpCreateParams = param;

@@ -10,9 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    // Fonts are read while the display is being connected and the first window made, rather
-    // than after, when the first frame waits for its text.
-    gdi::StartTextWarmUp();
     static backend::SdlBackend display;
     backend::Select(&display);
     std::string reason;
@@ -20,6 +17,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zanso: cannot open a display (%s)\n", reason.c_str());
         return 1;
     }
+    // The fonts are read while the first window is made, rather than after, when its first
+    // frame would wait for its text. Not sooner: once the process has a second thread, every
+    // character the C library reads from a file takes a lock, and the display library reads
+    // its compose table, half a megabyte, a character at a time while it is being connected.
+    gdi::StartTextWarmUp();
     int code = KernelRunProgram(argc, argv, WinMain);
     display.Shutdown();
     backend::Select(nullptr);
