@@ -19,11 +19,13 @@ struct Surface {
     int stride = 0;
 };
 
-// The zeroed pixel memory of a window's frame, made as a bitmap's is.
+// The pixel memory of a window's frame, made as a bitmap's is: zeroed, or as it comes for a
+// caller that writes every pixel at once.
 class FramePixels {
 public:
+    enum class Contents { Zeroed, Undefined };
     FramePixels() = default;
-    explicit FramePixels(size_t count);
+    explicit FramePixels(size_t count, Contents contents = Contents::Zeroed);
     ~FramePixels();
     FramePixels(FramePixels&& other) noexcept;
     FramePixels& operator=(FramePixels&& other) noexcept;

@@ -144,8 +144,9 @@ LOGFONTA DefaultFontLog();
 // The brush a handle names: a brush object, or a system colour index plus one.
 Brush* BrushFromHandle(HBRUSH brush);
 
-// Pixel memory for bitmaps: zeroed and 64-byte aligned.
-uint8_t* AllocatePixels(size_t size);
+// Pixel memory for bitmaps, 64-byte aligned: zeroed, unless the caller is about to write
+// every byte of it and asks for it as it comes.
+uint8_t* AllocatePixels(size_t size, bool zeroed = true);
 void FreePixels(uint8_t* memory, size_t size);
 
 // Makes a bitmap of the given format with zeroed pixels; null when the size is unusable.

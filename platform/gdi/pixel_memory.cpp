@@ -86,19 +86,21 @@ KeptBlocks& Kept()
 
 }  // namespace
 
-uint8_t* AllocatePixels(size_t size)
+uint8_t* AllocatePixels(size_t size, bool zeroed)
 {
     const size_t rounded = Rounded(size == 0 ? 1 : size);
     if (rounded >= MAPPED_MIN_BLOCK) {
         if (void* reused = Kept().Take(rounded)) {
-            std::memset(reused, 0, rounded);
+            if (zeroed) {
+                std::memset(reused, 0, rounded);
+            }
             return static_cast<uint8_t*>(reused);
         }
         void* memory = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
     }
     auto* memory = static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
-    if (memory != nullptr) {
+    if (memory != nullptr && zeroed) {
         std::memset(memory, 0, rounded);
     }
     return memory;
@@ -117,12 +119,13 @@ void FreePixels(uint8_t* memory, size_t size)
     }
 }
 
-FramePixels::FramePixels(size_t count)
+FramePixels::FramePixels(size_t count, Contents contents)
 {
     if (count == 0) {
         return;
     }
-    pixels_ = reinterpret_cast<uint32_t*>(AllocatePixels(count * sizeof(uint32_t)));
+    pixels_ =
+        reinterpret_cast<uint32_t*>(AllocatePixels(count * sizeof(uint32_t), contents == Contents::Zeroed));
     if (pixels_ == nullptr) {
         throw std::bad_alloc();
     }

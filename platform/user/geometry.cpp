@@ -169,6 +169,35 @@ Frame* FrameOf(const Window* w)
     return top != nullptr && top->surface != 0 ? &top->frame : nullptr;
 }
 
+void RemakeFrame(Window* w, int width, int height)
+{
+    Frame& f = w->frame;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    backend::Backend* b = backend::Current();
+    int stride = 0;
+    // From here on the surface's old memory is gone, whatever the answer.
+    uint32_t* memory = b != nullptr && w->surface != 0 && width > 0 && height > 0
+                           ? b->SurfaceMemory(w->surface, width, height, &stride)
+                           : nullptr;
+    if (memory != nullptr && stride >= width) {
+        for (int y = 0; y < height; y++) {
+            std::fill_n(memory + static_cast<size_t>(y) * stride, width, 0u);
+        }
+        f.own = gdi::FramePixels();
+        f.display = memory;
+        f.displayStride = stride;
+    } else {
+        f.own = gdi::FramePixels(static_cast<size_t>(width) * height);
+        f.display = nullptr;
+    }
+    f.width = width;
+    f.height = height;
+    // The display shows none of it yet.
+    f.dirty = gdi::Region(RECT{0, 0, width, height});
+    f.stale.Clear();
+}
+
 void ResizeFrame(Window* w)
 {
     int width = std::max(Width(w), 0), height = std::max(Height(w), 0);
@@ -176,11 +205,18 @@ void ResizeFrame(Window* w)
     if (f.width == width && f.height == height) {
         return;
     }
-    gdi::FramePixels pixels(static_cast<size_t>(width) * height);
+    // Every pixel is written below, the old ones where both sizes reach and black beyond.
+    gdi::FramePixels pixels(static_cast<size_t>(width) * height, gdi::FramePixels::Contents::Undefined);
     const uint32_t* from = f.Pixels();
-    for (int y = 0; y < std::min(height, f.height); y++) {
-        std::copy_n(from + static_cast<size_t>(y) * f.Stride(), std::min(width, f.width),
-                    pixels.data() + static_cast<size_t>(y) * width);
+    const int kept = std::min(width, f.width), keptRows = std::min(height, f.height);
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = pixels.data() + static_cast<size_t>(y) * width;
+        int copied = 0;
+        if (y < keptRows) {
+            std::copy_n(from + static_cast<size_t>(y) * f.Stride(), kept, row);
+            copied = kept;
+        }
+        std::fill(row + copied, row + width, 0u);
     }
     f.own = std::move(pixels);
     f.display = nullptr;

@@ -443,9 +443,21 @@ void HandleBackendEvent(const backend::Event& e)
         break;
     case backend::Event::Resize:
         if (top != nullptr) {
-            // The surface's memory may have been replaced by the resize.
-            LeaveSurfaceMemory(top->frame);
-            SurfaceResized(top, e.width, e.height);
+            // A window whose size changes is painted again whole (SetWindowPos invalidates
+            // all of it), so its old pixels are not kept: the frame is made anew in the
+            // surface's new memory, unless redraw is off and nothing would paint it. Kept,
+            // they come straight from the old memory, which stays readable until the new one
+            // is asked for; a frame that then keeps its size leaves that memory all the same,
+            // which may no longer reach the screen after the resize.
+            if (top->redraw && (Width(top) != e.width || Height(top) != e.height)) {
+                RemakeFrame(top, e.width, e.height);
+                SurfaceResized(top, e.width, e.height);
+            } else {
+                SurfaceResized(top, e.width, e.height);
+                if ((top = TopLevelForSurface(e.surface)) != nullptr) {
+                    LeaveSurfaceMemory(top->frame);
+                }
+            }
         }
         break;
     case backend::Event::Minimized:

@@ -131,8 +131,14 @@ bool IsShown(const Window* w);
 
 // The frame that a window is composed into, or null while it has none.
 Frame* FrameOf(const Window* w);
-// Resizes a top-level window's frame to its window size.
+// Resizes a top-level window's frame to its window size, keeping the old pixels where both
+// sizes reach; black beyond.
 void ResizeFrame(Window* w);
+// Makes a top-level window's frame anew, black, at the size the display has just given its
+// surface, in the surface's new memory where the display offers it: for a window that is about
+// to be painted again whole, whose paint then lands where the display reads it instead of
+// being copied there. The surface's old memory is not read.
+void RemakeFrame(Window* w, int width, int height);
 // Moves a frame that lies in the surface's memory into memory of its own, keeping its pixels:
 // before that memory may go (a resize, the surface's end).
 void LeaveSurfaceMemory(Frame& f);

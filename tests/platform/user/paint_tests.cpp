@@ -314,4 +314,42 @@ TEST_F(PaintTest, FrameShowsTheErasedBackgroundAndChildrenPaintTheirOwnRectangle
     EXPECT_EQ(headless::PresentCount(s), presents);  // nothing changed, nothing presented
 }
 
+// A resize the display makes, larger and smaller, presents what a full repaint at the new
+// size presents: nothing of the old frame is left where it no longer belongs, and nothing of
+// the display's new memory is shown unpainted (the headless display fills it with magenta).
+TEST_F(PaintTest, AResizeByTheDisplayPresentsAWholeRepaint)
+{
+    constexpr uint32_t NEW_MEMORY = 0xFF00FF;
+    HWND child = CreateWindowExA(WS_EX_CLIENTEDGE, "TestWindow", nullptr, WS_CHILD | WS_VISIBLE, 20, 30, 60,
+                                 40, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    backend::SurfaceId s = headless::FindSurface("Paint");
+    HDC dc = GetDC(top);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT square = {100, 60, 140, 90};
+    FillRect(dc, &square, red);
+    DeleteObject(red);
+    ReleaseDC(top, dc);
+    test::Pump();
+    auto shown = [s](int width, int height) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                pixels.push_back(headless::Pixel(s, x, y));
+            }
+        }
+        return pixels;
+    };
+    for (auto [width, height] : {std::pair{260, 210}, std::pair{150, 120}, std::pair{300, 90}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        headless::ResizeSurface(s, width, height);
+        test::Pump();
+        std::vector<uint32_t> resized = shown(width, height);
+        EXPECT_EQ(std::count(resized.begin(), resized.end(), NEW_MEMORY), 0);
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        test::Pump();
+        EXPECT_EQ(resized, shown(width, height));
+    }
+}
+
 }  // namespace
