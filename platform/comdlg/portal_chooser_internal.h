@@ -1,6 +1,6 @@
 // The desktop's own file chooser, reached through the desktop's file-chooser portal on the
-// session bus (libportal), which the file dialogs show in place of their own where the desktop
-// offers it. Layer-internal.
+// session bus (libportal, loaded when first needed), which the file dialogs show in place of
+// their own where the desktop offers it. Layer-internal.
 #pragma once
 
 #include <glib.h>
@@ -39,13 +39,20 @@ enum class PortalOutcome {
 bool PortalWanted();
 // Shows the chooser over the owner, which is disabled meanwhile, and waits for the user's
 // answer while the program's own windows are served as in any modal loop.
+// The desktop's chooser is unavailable where libportal cannot be loaded.
 PortalOutcome RunPortalChooser(HWND owner, const PortalRequest& request, PortalChoice* choice);
+
+// The calls of libportal and GLib that the chooser makes, found in the library file named,
+// which then stays loaded; null when the file cannot be loaded or lacks any of them.
+struct PortalCalls;
+const PortalCalls* LoadPortalCalls(const char* file);
 
 // The translations between the dialogs' filters and results and the portal's. A pattern is a
 // glob there, matched with case: letters become classes of both cases, "*.*" (every name
 // here) becomes "*", and '[' stands for itself.
 std::string PortalGlob(const std::string& pattern);
-// The filter list, of type a(sa(us)), and one filter, (sa(us)); both floating.
+// The filter list, of type a(sa(us)), and one filter, (sa(us)); both floating, and null
+// without libportal (ReadPortalResults is then false).
 GVariant* PortalFilters(const std::vector<Filter>& filters);
 GVariant* PortalFilter(const Filter& filter);
 // Reads the portal's results (a{sv}): the first chosen file as a path, and the filter chosen

@@ -1,7 +1,7 @@
 // The desktop's file chooser through its portal, without a desktop: the translation of the
-// dialogs' filters and of the portal's results, the fallback when there is no session bus or
-// no portal on it, and a whole exchange with a small stand-in portal on a bus of the test's
-// own.
+// dialogs' filters and of the portal's results, the loading of the library, the fallback when
+// there is no session bus or no portal on it, and a whole exchange with a small stand-in portal
+// on a bus of the test's own.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -97,6 +97,16 @@ TEST(PortalTranslation, ResultsComeBackAsAPathAndTheFilterChosen)
         EXPECT_EQ(choice.filter, c.filter);
         g_variant_unref(r);
     }
+}
+
+// The chooser is reached only through the loaded library: without the file, or with a library
+// that lacks any of the calls it makes, there is no portal rather than one that would call
+// through a missing function. (That the real library has them all, the tests below show.)
+TEST(PortalLibrary, AMissingFileOrAMissingCallMeansNoPortal)
+{
+    EXPECT_EQ(comdlg::LoadPortalCalls("libzanso-no-such-portal.so.1"), nullptr);
+    // GLib alone has the calls on variants, but neither the bus's nor the portal's.
+    EXPECT_EQ(comdlg::LoadPortalCalls("libglib-2.0.so.0"), nullptr);
 }
 
 // A session bus of the test's own, with no services but what the test puts on it.
