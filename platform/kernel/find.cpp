@@ -25,12 +25,14 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name, bool ignor
     };
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
-            p++;
-            n++;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A star in the pattern is always a wildcard, even where the name holds a star too
+        // (Linux names may).
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            p++;
+            n++;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             n = ++starN;

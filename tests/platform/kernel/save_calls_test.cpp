@@ -94,7 +94,8 @@ TEST_F(KernelSaveCalls, AllocationReservesWithoutChangingAndCutsWhenSmaller)
 
 TEST_F(KernelSaveCalls, FindFirstFileMatchesWin32WildcardsOnly)
 {
-    for (const char* name : {"a.map", "a.map.~1", "a.map.~22", "b[1].map", "b1.map", "ab.map"}) {
+    // Names here may hold the wildcards themselves, which match only as wildcards.
+    for (const char* name : {"a.map", "a.map.~1", "a.map.~22", "b[1].map", "b1.map", "ab.map", "*?.map"}) {
         PutFile(Path(name), "x");
     }
     ASSERT_EQ(mkdir(Path("a.map.~dir").c_str(), 0755), 0);
@@ -108,6 +109,8 @@ TEST_F(KernelSaveCalls, FindFirstFileMatchesWin32WildcardsOnly)
         {"b[1].map", {"b[1].map"}},
         {"*b*.map", {"ab.map", "b1.map", "b[1].map"}},
         {"a.map", {"a.map"}},
+        {"*.map", {"*?.map", "a.map", "ab.map", "b1.map", "b[1].map"}},
+        {"??.map", {"*?.map", "ab.map", "b1.map"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
