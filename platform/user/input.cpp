@@ -444,11 +444,10 @@ void HandleBackendEvent(const backend::Event& e)
     case backend::Event::Resize:
         if (top != nullptr) {
             // A window whose size changes is painted again whole (SetWindowPos invalidates
-            // all of it), so its old pixels are not kept: the frame is made anew in the
-            // surface's new memory, unless redraw is off and nothing would paint it. Kept,
-            // they come straight from the old memory, which stays readable until the new one
-            // is asked for; a frame that then keeps its size leaves that memory all the same,
-            // which may no longer reach the screen after the resize.
+            // all of it), so its frame is made anew in the surface's new memory. With redraw
+            // off nothing would paint it, and the old pixels are kept: SetWindowPos copies
+            // them from the old memory, still readable until the new one is asked for, and a
+            // frame that kept its size leaves that memory, which may no longer be shown.
             if (top->redraw && (Width(top) != e.width || Height(top) != e.height)) {
                 RemakeFrame(top, e.width, e.height);
                 SurfaceResized(top, e.width, e.height);
